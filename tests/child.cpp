@@ -1,0 +1,222 @@
+#include "child.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+[[noreturn]] void fail(const char* what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// Keeps a descriptor of ours off 0, 1 and 2, so that setting up the child's
+// standard streams never overwrites one of them (this process may itself
+// have been started with any of them closed).
+int high(int fd)
+{
+    if (fd < 0)
+        fail("open");
+    if (fd > 2)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (moved < 0)
+        fail("fcntl");
+    close(fd);
+    return moved;
+}
+
+struct Pipe {
+    int r = -1;
+    int w = -1;
+};
+
+Pipe make_pipe()
+{
+    int fd[2];
+    if (pipe2(fd, O_CLOEXEC) != 0)
+        fail("pipe2");
+    return {high(fd[0]), high(fd[1])};
+}
+
+void close_if_open(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+bool write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t k = write(fd, bytes.data(), bytes.size());
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(k));
+    }
+    return true;
+}
+
+Outcome run(const std::string& program, const Spawn& how)
+{
+    using clock = std::chrono::steady_clock;
+
+    // A child that stops reading must not end this process with SIGPIPE
+    // while the writer is busy; the child gets the default back below.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Everything the child needs is built before the fork: after it, the
+    // child may only make async-signal-safe calls.
+    std::vector<std::string> words{program};
+    words.insert(words.end(), how.args.begin(), how.args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view var = *e;
+        const auto overridden = [&](const std::string& set) {
+            const auto eq = set.find('=');
+            return var.substr(0, var.find('=')) == std::string_view(set).substr(0, eq);
+        };
+        if (std::none_of(how.env.begin(), how.env.end(), overridden))
+            vars.emplace_back(var);
+    }
+    vars.insert(vars.end(), how.env.begin(), how.env.end());
+    std::vector<char*> envp;
+    for (auto& v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    const bool piped_in = how.stdin_path.empty() && !how.stdin_closed;
+    const bool captured_out = how.stdout_path.empty() && !how.stdout_closed;
+    Pipe in, out;
+    Pipe err = make_pipe();
+    if (piped_in)
+        in = make_pipe();
+    if (captured_out)
+        out = make_pipe();
+    int in_file = -1, out_file = -1;
+    if (!how.stdin_path.empty())
+        in_file = high(open(how.stdin_path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (!how.stdout_path.empty())
+        out_file = high(open(how.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+
+    const auto start = clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        const int sources[3] = {piped_in ? in.r : in_file, captured_out ? out.w : out_file, err.w};
+        for (int fd = 0; fd < 3; ++fd) {
+            if (sources[fd] >= 0)
+                dup2(sources[fd], fd);
+            else
+                close(fd);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close_if_open(in.r);
+    close_if_open(out.w);
+    close_if_open(err.w);
+    close_if_open(in_file);
+    close_if_open(out_file);
+
+    std::thread writer;
+    if (piped_in)
+        writer = std::thread([&] {
+            if (how.feed)
+                how.feed(in.w);
+            else
+                write_all(in.w, how.input);
+            if (!how.hold_stdin)
+                close_if_open(in.w);
+        });
+
+    Outcome got;
+    const auto deadline =
+        start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(how.timeout));
+    const auto ms_left = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        return static_cast<int>(std::max<long long>(0, left.count()));
+    };
+    const auto kill_late = [&] {
+        if (!got.timed_out && clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            got.timed_out = true;
+        }
+    };
+
+    // Read both streams until the child has closed them.
+    struct Stream {
+        int& fd;
+        std::string& text;
+    } streams[2] = {{out.r, got.out}, {err.r, got.err}};
+    char buf[64 * 1024];
+    for (;;) {
+        pollfd fds[2];
+        nfds_t k = 0;
+        for (auto& s : streams)
+            if (s.fd >= 0)
+                fds[k++] = {s.fd, POLLIN, 0};
+        if (k == 0)
+            break;
+        if (poll(fds, k, ms_left()) < 0 && errno != EINTR)
+            fail("poll");
+        kill_late();
+        for (nfds_t i = 0; i < k; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            for (auto& s : streams)
+                if (s.fd == fds[i].fd) {
+                    const ssize_t n = read(s.fd, buf, sizeof buf);
+                    if (n > 0)
+                        s.text.append(buf, static_cast<std::size_t>(n));
+                    else if (n == 0 || errno != EINTR)
+                        close_if_open(s.fd);
+                }
+        }
+    }
+
+    // The child may go on with both streams closed; wait for it, within time.
+    const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (exited < 0)
+        fail("pidfd_open");
+    pollfd fd{exited, POLLIN, 0};
+    while (poll(&fd, 1, ms_left()) == 0 && !got.timed_out)
+        kill_late();
+    close(exited);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        fail("wait4");
+    got.seconds = std::chrono::duration<double>(clock::now() - start).count();
+    got.peak_kib = usage.ru_maxrss;
+    got.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+
+    if (writer.joinable())
+        writer.join();
+    close_if_open(in.w);
+    return got;
+}

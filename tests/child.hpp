@@ -1,0 +1,49 @@
+// Runs a program as a child process the way its callers do: its standard
+// input fed from a writer thread of its own (so that no size of input can
+// deadlock against its output), its standard output and error captured, and
+// its exit status, wall time and peak memory reported.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Spawn {
+    std::vector<std::string> args; // after the program's name
+    std::vector<std::string> env;  // NAME=value, over this process's environment
+
+    // Standard input is a pipe, written by `feed` or else filled with `input`,
+    // and closed once written unless `hold_stdin` keeps it open until the
+    // child has exited. `stdin_path` names a file to read instead, and
+    // `stdin_closed` leaves descriptor 0 closed.
+    std::string input;
+    std::function<void(int fd)> feed;
+    bool hold_stdin = false;
+    std::string stdin_path;
+    bool stdin_closed = false;
+
+    // Standard output is captured unless it goes to `stdout_path` (created
+    // or truncated) or `stdout_closed` leaves descriptor 1 closed.
+    std::string stdout_path;
+    bool stdout_closed = false;
+
+    double timeout = 60; // seconds before the child is killed
+};
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1; // exit status, or 128 + the signal that ended the child
+    bool timed_out = false;
+    double seconds = 0; // wall time from start to exit
+    // Peak resident memory in KiB. Until exec the child holds a copy of this
+    // process's anonymous memory, which counts too: an upper bound on the
+    // program's own peak, and a close one while this process stays small.
+    long peak_kib = 0;
+};
+
+Outcome run(const std::string& program, const Spawn& how);
+
+// Writes all of `bytes` to `fd`; false once the reader has gone.
+bool write_all(int fd, std::string_view bytes);
