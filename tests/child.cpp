@@ -168,34 +168,24 @@ Outcome run(const std::string& program, const Spawn& how)
         }
     };
 
-    // Read both streams until the child has closed them.
-    struct Stream {
-        int& fd;
-        std::string& text;
-    } streams[2] = {{out.r, got.out}, {err.r, got.err}};
+    // Read both streams until the child has closed them; poll passes over
+    // a stream already closed, whose descriptor is then negative.
+    int* const fds[2] = {&out.r, &err.r};
+    std::string* const texts[2] = {&got.out, &got.err};
     char buf[64 * 1024];
-    for (;;) {
-        pollfd fds[2];
-        nfds_t k = 0;
-        for (auto& s : streams)
-            if (s.fd >= 0)
-                fds[k++] = {s.fd, POLLIN, 0};
-        if (k == 0)
-            break;
-        if (poll(fds, k, ms_left()) < 0 && errno != EINTR)
+    while (out.r >= 0 || err.r >= 0) {
+        pollfd ready[2] = {{out.r, POLLIN, 0}, {err.r, POLLIN, 0}};
+        if (poll(ready, 2, ms_left()) < 0 && errno != EINTR)
             fail("poll");
         kill_late();
-        for (nfds_t i = 0; i < k; ++i) {
-            if (fds[i].revents == 0)
+        for (int i = 0; i < 2; ++i) {
+            if (ready[i].revents == 0)
                 continue;
-            for (auto& s : streams)
-                if (s.fd == fds[i].fd) {
-                    const ssize_t n = read(s.fd, buf, sizeof buf);
-                    if (n > 0)
-                        s.text.append(buf, static_cast<std::size_t>(n));
-                    else if (n == 0 || errno != EINTR)
-                        close_if_open(s.fd);
-                }
+            const ssize_t n = read(*fds[i], buf, sizeof buf);
+            if (n > 0)
+                texts[i]->append(buf, static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                close_if_open(*fds[i]);
         }
     }
 
