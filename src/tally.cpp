@@ -11,8 +11,8 @@
 // The word may be of any length: it is read and counted a piece at a time,
 // so memory stays flat, and the counts are 64-bit. The answer is written as
 // soon as the word has ended, without waiting for the end of the input.
-// Arguments and environment are ignored, nothing goes to standard error and
-// the exit status is 0 whatever becomes of either stream.
+// Arguments and environment are ignored, nothing goes to standard error, and
+// the exit status is 0 also when a stream is closed, unreadable or full.
 
 #include <algorithm>
 #include <cstdint>
