@@ -92,12 +92,13 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Runs `a` and `b` in turn, once each to warm up and then `runs` times, and
-// checks that each wrote what it should and nothing else.
+// Runs `a` and `b` in turn on the case `what`, once each to warm up and then
+// `runs` times, and checks that each wrote what it should and nothing else.
 std::pair<Figures, Figures> compare(const std::string& what, const std::string& a, const std::string& a_out,
                                     const std::string& b, const std::string& b_out, const Spawn& how,
                                     int runs)
 {
+    std::cerr << what << "\n";
     std::vector<double> times[2];
     long peak[2] = {0, 0};
     for (int r = -1; r < runs; ++r) {
@@ -194,24 +195,20 @@ int main(int argc, char** argv)
         return how;
     };
 
-    std::cerr << "1 GiB word from a file\n";
-    auto [t, d] = compare("the 1 GiB word", tally, large.answer, drain, "", from_file(large), 7);
+    auto [t, d] = compare("1 GiB word, file", tally, large.answer, drain, "", from_file(large), 7);
     rows.push_back({"1 GiB word, file", "drain", t, d, large.bytes, 2.0, " (aim 1.5)"});
 
-    std::cerr << "1 GiB word through a pipe\n";
     Spawn piped;
     piped.feed = producer(large.path);
-    std::tie(t, d) = compare("the 1 GiB word, piped", tally, large.answer, drain, "", piped, 7);
+    std::tie(t, d) = compare("1 GiB word, pipe", tally, large.answer, drain, "", piped, 7);
     rows.push_back({"1 GiB word, pipe", "drain", t, d, large.bytes, 1.5, ""});
 
-    std::cerr << "16 MiB word from a file\n";
-    std::tie(t, d) = compare("the 16 MiB word", tally, medium.answer, drain, "", from_file(medium), 31);
+    std::tie(t, d) = compare("16 MiB word, file", tally, medium.answer, drain, "", from_file(medium), 31);
     rows.push_back({"16 MiB word, file", "drain", t, d, medium.bytes, 0, ""});
 
-    std::cerr << "short word\n";
     Spawn short_word;
     short_word.input = "sodd\n";
-    std::tie(t, d) = compare("a short word", tally, "d 2\n", hello, "s 0\n", short_word, 301);
+    std::tie(t, d) = compare("short word, pipe", tally, "d 2\n", hello, "s 0\n", short_word, 301);
     rows.push_back({"short word, pipe", "minimal program", t, d, 0, 1.2, ""});
 
     print(rows);

@@ -242,6 +242,7 @@ TEST(Files, InputFromAndOutputToRegularFiles)
 // carriage return. A word of d alone shows a byte lost or counted twice.
 struct Boundary {
     std::size_t length;
+    const char* name; // of what comes after
     std::string after;
 };
 
@@ -254,26 +255,31 @@ class PieceEdges : public testing::TestWithParam<Boundary> {};
 
 TEST_P(PieceEdges, CountEveryByteOnce)
 {
-    const auto& [length, after] = GetParam();
+    const auto& [length, name, after] = GetParam();
     expect_answer(tally_on(std::string(length, 'd') + after), "d " + std::to_string(length) + "\n");
 }
 
 std::vector<Boundary> boundaries()
 {
     const std::string more(3 * piece + 2, 's');
+    const std::pair<const char*, std::string> afters[] = {
+        {"End", ""},
+        {"CarriageReturn", "\r"},
+        {"CrLf", "\r\n"},
+        {"SpaceAndWord", " " + more},
+        {"LineAndWord", "\n" + more + "\n"},
+    };
     std::vector<Boundary> all;
     for (const std::size_t length :
          {piece - 1, piece, piece + 1, 2 * piece - 1, 2 * piece, 2 * piece + 1, 3 * piece})
-        for (const std::string& after :
-             {std::string(), std::string("\r"), std::string("\r\n"), " " + more, "\n" + more + "\n"})
-            all.push_back({length, after});
+        for (const auto& [name, after] : afters)
+            all.push_back({length, name, after});
     return all;
 }
 
 std::string boundary_name(const testing::TestParamInfo<Boundary>& info)
 {
-    static const char* const afters[] = {"End", "CarriageReturn", "CrLf", "SpaceAndWord", "LineAndWord"};
-    return std::to_string(info.param.length) + "Then" + afters[info.index % 5];
+    return std::to_string(info.param.length) + "Then" + info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PieceEdges, testing::ValuesIn(boundaries()), boundary_name);
