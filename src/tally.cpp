@@ -14,7 +14,6 @@
 // Arguments and environment are ignored, nothing goes to standard error, and
 // the exit status is 0 also when a stream is closed, unreadable or full.
 
-#include <algorithm>
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
@@ -38,17 +37,24 @@ int main()
     for (;;) {
         std::cin >> std::setw(piece) >> s;
         const auto n = static_cast<std::int64_t>(s.size());
-        for (std::int64_t i = 0; i < n;) {
-            const std::int64_t end = std::min(n, i + run);
+        // Runs of a length fixed at compile time are what g++ vectorises at
+        // -O2 as well as at -O3; the tail is counted a byte at a time.
+        std::int64_t i = 0;
+        for (; i + run <= n; i += run) {
             std::uint8_t rs = 0, rd = 0, ro = 0;
-            for (; i < end; ++i) {
-                rs += s[i] == 's';
-                rd += s[i] == 'd';
-                ro += s[i] == 'o';
+            for (std::int64_t k = 0; k < run; ++k) {
+                rs += s[i + k] == 's';
+                rd += s[i + k] == 'd';
+                ro += s[i + k] == 'o';
             }
             brs += rs;
             brd += rd;
             bro += ro;
+        }
+        for (; i < n; ++i) {
+            brs += s[i] == 's';
+            brd += s[i] == 'd';
+            bro += s[i] == 'o';
         }
         // A short piece ended at whitespace or at the end of the input. A full
         // one may have ended the word just as well: only the next character,
