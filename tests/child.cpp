@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,13 +24,16 @@ namespace {
 
 // Keeps a descriptor of ours off 0, 1 and 2, so that setting up the child's
 // standard streams never overwrites one of them (this process may itself
-// have been started with any of them closed).
+// have been started with any of them closed), and out of the child.
 int high(int fd)
 {
     if (fd < 0)
         fail("open");
-    if (fd > 2)
+    if (fd > 2) {
+        if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+            fail("fcntl");
         return fd;
+    }
     const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (moved < 0)
         fail("fcntl");
@@ -47,9 +49,36 @@ struct Pipe {
 Pipe make_pipe()
 {
     int fd[2];
-    if (pipe2(fd, O_CLOEXEC) != 0)
-        fail("pipe2");
+    if (pipe(fd) != 0)
+        fail("pipe");
     return {high(fd[0]), high(fd[1])};
+}
+
+// A byte on this pipe for every SIGCHLD, so that the wait for the child's
+// exit can be a poll with a time-out.
+Pipe exits;
+
+void on_child(int)
+{
+    const int saved = errno;
+    [[maybe_unused]] const auto ignored = write(exits.w, "", 1);
+    errno = saved;
+}
+
+void watch_exits()
+{
+    if (exits.r >= 0)
+        return;
+    exits = make_pipe();
+    for (const int fd : {exits.r, exits.w})
+        if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0)
+            fail("fcntl");
+    struct sigaction action {};
+    action.sa_handler = on_child;
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGCHLD, &action, nullptr) != 0)
+        fail("sigaction");
 }
 
 void close_if_open(int& fd)
@@ -81,6 +110,7 @@ Outcome run(const std::string& program, const Spawn& how)
     // A child that stops reading must not end this process with SIGPIPE
     // while the writer is busy; the child gets the default back below.
     std::signal(SIGPIPE, SIG_IGN);
+    watch_exits();
 
     // Everything the child needs is built before the fork: after it, the
     // child may only make async-signal-safe calls.
@@ -190,19 +220,30 @@ Outcome run(const std::string& program, const Spawn& how)
     }
 
     // The child may go on with both streams closed; wait for it, within time.
-    const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (exited < 0)
-        fail("pidfd_open");
-    pollfd fd{exited, POLLIN, 0};
-    while (poll(&fd, 1, ms_left()) == 0 && !got.timed_out)
-        kill_late();
-    close(exited);
+    // Each SIGCHLD after the pipe was emptied leaves a byte, so no exit
+    // between the check and the poll goes unseen.
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        fail("wait4");
+    for (;;) {
+        char drained[64];
+        while (read(exits.r, drained, sizeof drained) > 0) {
+        }
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            fail("wait4");
+        pollfd fd{exits.r, POLLIN, 0};
+        if (poll(&fd, 1, got.timed_out ? -1 : ms_left()) < 0 && errno != EINTR)
+            fail("poll");
+        kill_late();
+    }
     got.seconds = std::chrono::duration<double>(clock::now() - start).count();
+#ifdef __APPLE__
+    got.peak_kib = usage.ru_maxrss / 1024; // in bytes there
+#else
     got.peak_kib = usage.ru_maxrss;
+#endif
     got.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 
     if (writer.joinable())
