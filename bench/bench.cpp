@@ -1,16 +1,25 @@
-// Benchmark of tally against the cost of getting its input in at all.
+// Benchmark of tally against the limits of getting its input in and of
+// starting a process, and against what a user would otherwise type.
 //
 // Usage: tally_bench DIR
 //
 // Writes its inputs to DIR: a word of 1 GiB and one of 16 MiB, each a seeded
 // mix of s, d, o and other letters whose answer it works out as it writes.
-// Then it times tally on each, from the file and (the 1 GiB word) through a
-// pipe from a producer, against a drain that reads the same input in large
-// blocks and throws it away; and tally on a short word against a minimal
-// program that writes one line. Runs alternate between the two programs, and
-// each of tally's answers is checked: a wrong one stops the benchmark before
-// it prints a figure. It prints one table of median wall times, their ratio,
-// tally's throughput and the peak resident memory of both.
+// The yardsticks:
+// - drain: reads the same standard input through the same stream buffer and
+//   throws it away, in the block size that it finds fastest here, from 8 KiB
+//   to 1 MiB, for the file and for the pipe apart;
+// - floor: reads the word exactly as tally does, by formatted extraction a
+//   piece at a time, and counts nothing;
+// - hello: a minimal C program, linked as tally is, that writes one line
+//   with one call;
+// - a Python one-liner that counts the first word's letters, where python3
+//   was found when the build was configured.
+// The programs of a case run in turn, once each to warm up and then a fixed
+// number of times; each answer is checked, and a wrong one stops the
+// benchmark before it prints a figure. It prints median wall times, their
+// ratios with the targets and verdicts, tally's throughput and the highest
+// peak resident memory of any run.
 
 #include "child.hpp"
 
@@ -27,15 +36,19 @@
 
 namespace {
 
-const std::string tally = TALLY_PATH;
-const std::string drain = DRAIN_PATH;
-const std::string hello = HELLO_PATH;
+const std::string python = PYTHON_PATH;
+const std::string one_liner = "import sys; w = (sys.stdin.buffer.read().split(None, 1) or [b''])[0]; "
+                              "c = [w.count(x) for x in b'sdo']; m = max(c); print('sdo'[c.index(m)], m)";
 
 struct Word {
     std::string path;
-    std::uint64_t bytes; // as the programs read them, with the line end
+    std::uint64_t length; // of the word alone
     std::string answer;
 };
+
+// This process stays small, in blocks of 64 KiB: until exec, each child holds
+// a copy of its memory, which counts in the child's peak.
+constexpr std::size_t block_size = 64 << 10;
 
 // Writes a word of `length` letters and a line end to `path`.
 Word make_word(const std::string& path, std::uint64_t length, std::uint64_t seed)
@@ -44,7 +57,7 @@ Word make_word(const std::string& path, std::uint64_t length, std::uint64_t seed
     std::array<std::uint64_t, 256> count{};
     std::uint64_t x = seed; // xorshift64*
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    std::string block(1 << 20, '\0');
+    std::string block(block_size, '\0');
     for (std::uint64_t left = length; left > 0;) {
         const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
         for (std::size_t i = 0; i < k; ++i) {
@@ -65,20 +78,58 @@ Word make_word(const std::string& path, std::uint64_t length, std::uint64_t seed
     for (const char c : {'d', 'o'})
         if (count[static_cast<unsigned char>(c)] > count[static_cast<unsigned char>(best)])
             best = c;
-    return {path, length + 1,
+    return {path, length,
             std::string(1, best) + " " + std::to_string(count[static_cast<unsigned char>(best)]) + "\n"};
 }
 
-// Feeds a file into the child's pipe, as `cat FILE |` would.
-std::function<void(int)> producer(const std::string& path)
+Spawn from_file(const Word& w)
 {
-    return [path](int fd) {
+    Spawn how;
+    how.stdin_path = w.path;
+    return how;
+}
+
+// Feeds a file into the child's pipe, as `cat FILE |` would, a pipe's worth
+// at a time.
+Spawn through_pipe(const Word& w)
+{
+    Spawn how;
+    how.feed = [path = w.path](int fd) {
         std::ifstream file(path, std::ios::binary);
-        std::vector<char> block(1 << 20);
+        std::vector<char> block(block_size);
         while (file.read(block.data(), static_cast<std::streamsize>(block.size())) || file.gcount() > 0)
             if (!write_all(fd, std::string_view(block.data(), static_cast<std::size_t>(file.gcount()))))
                 return;
     };
+    return how;
+}
+
+struct Program {
+    std::string name; // as the tables show it
+    std::string path;
+    std::vector<std::string> args;
+    std::string answer; // all that it may write
+};
+
+Program tally(const Word& w)
+{
+    return {"tally", TALLY_PATH, {}, w.answer};
+}
+
+Program floor_of(const Word& w)
+{
+    return {"floor", FLOOR_PATH, {}, std::to_string(w.length) + "\n"};
+}
+
+Program drain(long block)
+{
+    return {
+        "drain, " + std::to_string(block / 1024) + " KiB blocks", DRAIN_PATH, {std::to_string(block)}, ""};
+}
+
+Program python_for(const std::string& answer)
+{
+    return {"Python one-liner", python, {"-c", one_liner}, answer};
 }
 
 struct Figures {
@@ -92,33 +143,58 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Runs `a` and `b` in turn on the case `what`, once each to warm up and then
-// `runs` times, and checks that each wrote what it should and nothing else.
-std::pair<Figures, Figures> compare(const std::string& what, const std::string& a, const std::string& a_out,
-                                    const std::string& b, const std::string& b_out, const Spawn& how,
-                                    int runs)
+// Runs the programs in turn on the case `what`, `batch` runs at a time, for
+// one round to warm up and then `rounds` more, and checks that each wrote its
+// answer and nothing else. Short runs go in batches, so that each program
+// meets caches warmed by itself, as in a loop that runs it again and again.
+std::vector<Figures> measure(const std::string& what, const std::vector<Program>& programs, const Spawn& how,
+                             int rounds, int batch = 1)
 {
-    std::cerr << what << "\n";
-    std::vector<double> times[2];
-    long peak[2] = {0, 0};
-    for (int r = -1; r < runs; ++r) {
-        for (int p = 0; p < 2; ++p) {
-            const std::string& program = p == 0 ? a : b;
-            const std::string& want = p == 0 ? a_out : b_out;
-            const Outcome got = run(program, how);
-            if (got.out != want || !got.err.empty() || got.status != 0 || got.timed_out) {
-                std::cerr << "tally_bench: " << program << " on " << what << " wrote \"" << got.out
-                          << "\" (status " << got.status << ", errors \"" << got.err << "\"), not \"" << want
-                          << "\": no figures\n";
-                std::exit(1);
-            }
-            if (r >= 0) {
-                times[p].push_back(got.seconds);
-                peak[p] = std::max(peak[p], got.peak_kib);
+    std::cerr << what << ":";
+    for (const auto& p : programs)
+        std::cerr << " " << p.name << ";";
+    std::cerr << "\n";
+    std::vector<std::vector<double>> times(programs.size());
+    std::vector<Figures> figures(programs.size(), {0, 0});
+    for (int r = -1; r < rounds; ++r) {
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            for (int b = 0; b < batch; ++b) {
+                Spawn with = how;
+                with.args = programs[p].args;
+                const Outcome got = run(programs[p].path, with);
+                if (got.out != programs[p].answer || !got.err.empty() || got.status != 0 || got.timed_out) {
+                    std::cerr << "tally_bench: " << programs[p].name << " on " << what << " wrote \""
+                              << got.out << "\" (status " << got.status << ", errors \"" << got.err
+                              << "\"), not \"" << programs[p].answer << "\": no figures\n";
+                    std::exit(1);
+                }
+                if (r >= 0) {
+                    times[p].push_back(got.seconds);
+                    figures[p].peak_kib = std::max(figures[p].peak_kib, got.peak_kib);
+                }
             }
         }
     }
-    return {{median(times[0]), peak[0]}, {median(times[1]), peak[1]}};
+    for (std::size_t p = 0; p < programs.size(); ++p)
+        figures[p].seconds = median(times[p]);
+    return figures;
+}
+
+// The drain's fastest block size for this input, and what each one took.
+long fastest_block(const std::string& what, const Spawn& how, std::string& tried)
+{
+    long best = 0;
+    double best_seconds = 0;
+    for (long block = 8 << 10; block <= 1 << 20; block *= 2) {
+        const double s = measure(what, {drain(block)}, how, 3)[0].seconds;
+        tried += (tried.empty() ? "" : ", ") + std::to_string(block / 1024) + " KiB " +
+                 std::to_string(s).substr(0, 5) + " s";
+        if (best == 0 || s < best_seconds) {
+            best = block;
+            best_seconds = s;
+        }
+    }
+    return best;
 }
 
 std::string seconds(double s)
@@ -138,38 +214,51 @@ std::string mib(long kib)
     return text;
 }
 
+std::string fixed(double x, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, x);
+    return text;
+}
+
 struct Row {
     std::string what;
+    Figures tally;
     std::string against;
-    Figures tally, other;
-    std::uint64_t bytes; // 0: no throughput to show
-    double target;       // the most tally's time may be, as a ratio to the other's; 0 for none
-    std::string aim;
+    Figures other;
+    std::uint64_t bytes; // read by tally; 0: no throughput to show
+    double target;       // the most that tally's time may be, as a ratio to the other's; 0 for none
 };
 
 void print(const std::vector<Row>& rows)
 {
-    std::cout << "| case | tally | against | ratio | target | met | tally throughput | tally peak | against "
-                 "peak |\n"
-              << "| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+    std::cout << "| case | tally | against | its time | ratio | target | met | tally throughput | tally peak "
+                 "| its peak |\n"
+              << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
     for (const auto& r : rows) {
         const double ratio = r.tally.seconds / r.other.seconds;
-        char cells[64];
-        if (r.target > 0)
-            std::snprintf(cells, sizeof cells, "%.2f | at most %.1f%s | %s", ratio, r.target, r.aim.c_str(),
-                          ratio <= r.target ? "yes" : "no");
-        else
-            std::snprintf(cells, sizeof cells, "%.2f | - | -", ratio);
-        std::string throughput = "-";
-        if (r.bytes > 0) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.0f MiB/s",
-                          static_cast<double>(r.bytes) / (1 << 20) / r.tally.seconds);
-            throughput = text;
-        }
-        std::cout << "| " << r.what << " | " << seconds(r.tally.seconds) << " | " << r.against << " "
-                  << seconds(r.other.seconds) << " | " << cells << " | " << throughput << " | "
+        const std::string throughput =
+            r.bytes > 0 ? fixed(static_cast<double>(r.bytes) / (1 << 20) / r.tally.seconds, 0) + " MiB/s"
+                        : "-";
+        std::cout << "| " << r.what << " | " << seconds(r.tally.seconds) << " | " << r.against << " | "
+                  << seconds(r.other.seconds) << " | " << fixed(ratio, 2) << " | "
+                  << (r.target > 0 ? "at most " + fixed(r.target, 2) : "-") << " | "
+                  << (r.target > 0 ? (ratio <= r.target ? "yes" : "no") : "-") << " | " << throughput << " | "
                   << mib(r.tally.peak_kib) << " | " << mib(r.other.peak_kib) << " |\n";
+    }
+}
+
+// Rows where tally must be at least `target` times as fast as the other.
+void print_speed_ups(const std::vector<Row>& rows)
+{
+    std::cout << "| case | tally | against | its time | tally faster by | target | met | its peak |\n"
+              << "| --- | --- | --- | --- | --- | --- | --- | --- |\n";
+    for (const auto& r : rows) {
+        const double by = r.other.seconds / r.tally.seconds;
+        std::cout << "| " << r.what << " | " << seconds(r.tally.seconds) << " | " << r.against << " | "
+                  << seconds(r.other.seconds) << " | " << fixed(by, 1) << " times | at least "
+                  << fixed(r.target, 0) << " times | " << (by >= r.target ? "yes" : "no") << " | "
+                  << mib(r.other.peak_kib) << " |\n";
     }
 }
 
@@ -187,36 +276,55 @@ int main(int argc, char** argv)
     std::cerr << "writing the inputs to " << dir << "\n";
     const Word large = make_word(dir + "/word-1g", std::uint64_t{1} << 30, 0x5d0);
     const Word medium = make_word(dir + "/word-16m", std::uint64_t{16} << 20, 0x5d1);
+    const Word short_word{"", 4, "d 2\n"};
+    Spawn short_input;
+    short_input.input = "sodd\n";
+    const bool with_python = !python.empty();
 
-    std::vector<Row> rows;
-    const auto from_file = [](const Word& w) {
-        Spawn how;
-        how.stdin_path = w.path;
-        return how;
-    };
+    std::string tried_file, tried_pipe;
+    const Program drain_file = drain(fastest_block("drain block, 1 GiB file", from_file(large), tried_file));
+    const Program drain_pipe =
+        drain(fastest_block("drain block, 1 GiB pipe", through_pipe(large), tried_pipe));
 
-    auto [t, d] = compare("1 GiB word, file", tally, large.answer, drain, "", from_file(large), 7);
-    rows.push_back({"1 GiB word, file", "drain", t, d, large.bytes, 2.0, " (aim 1.5)"});
+    std::vector<Program> large_programs = {tally(large), floor_of(large), drain_file};
+    if (with_python)
+        large_programs.push_back(python_for(large.answer));
+    const auto file = measure("1 GiB word, file", large_programs, from_file(large), 7);
+    const auto pipe =
+        measure("1 GiB word, pipe", {tally(large), drain_pipe, floor_of(large)}, through_pipe(large), 7);
+    const auto middle =
+        measure("16 MiB word, file", {tally(medium), floor_of(medium)}, from_file(medium), 31);
+    std::vector<Program> short_programs = {tally(short_word), {"hello", HELLO_PATH, {}, "s 0\n"}};
+    if (with_python)
+        short_programs.push_back(python_for(short_word.answer));
+    const auto start = measure("short word, pipe", short_programs, short_input, 12, 25);
 
-    Spawn piped;
-    piped.feed = producer(large.path);
-    std::tie(t, d) = compare("1 GiB word, pipe", tally, large.answer, drain, "", piped, 7);
-    rows.push_back({"1 GiB word, pipe", "drain", t, d, large.bytes, 1.5, ""});
+    const std::uint64_t large_bytes = large.length + 1, medium_bytes = medium.length + 1;
+    print({
+        {"1 GiB word, file", file[0], "floor (same reading, no count)", file[1], large_bytes, 1.15},
+        {"1 GiB word, file", file[0], drain_file.name, file[2], large_bytes, 0},
+        {"1 GiB word, pipe", pipe[0], drain_pipe.name, pipe[1], large_bytes, 1.3},
+        {"1 GiB word, pipe", pipe[0], "floor (same reading, no count)", pipe[2], large_bytes, 0},
+        {"16 MiB word, file", middle[0], "floor (same reading, no count)", middle[1], medium_bytes, 0},
+        {"short word, pipe", start[0], "minimal C program, one write", start[1], 0, 1.25},
+    });
 
-    std::tie(t, d) = compare("16 MiB word, file", tally, medium.answer, drain, "", from_file(medium), 31);
-    rows.push_back({"16 MiB word, file", "drain", t, d, medium.bytes, 0, ""});
-
-    Spawn short_word;
-    short_word.input = "sodd\n";
-    std::tie(t, d) = compare("short word, pipe", tally, "d 2\n", hello, "s 0\n", short_word, 301);
-    rows.push_back({"short word, pipe", "minimal program", t, d, 0, 1.2, ""});
-
-    print(rows);
     // Pages of the runtime come and go by a few KiB from run to run; a peak
     // that grew with the word would differ by far more than this.
-    const long small = rows[2].tally.peak_kib, big = rows[0].tally.peak_kib;
+    const long small = middle[0].peak_kib, big = file[0].peak_kib;
     const bool flat = std::max(small, big) - std::min(small, big) <= 256;
     std::cout << "\ntally's peak resident memory: " << small << " KiB for the 16 MiB word, " << big
-              << " KiB for the 1 GiB word (target: at most 8 MiB, the same for both): "
-              << (std::max(small, big) <= 8 * 1024 && flat ? "met" : "not met") << "\n";
+              << " KiB for the 1 GiB word (target: at most 4 MiB, the same for both): "
+              << (std::max(small, big) <= 4 * 1024 && flat ? "met" : "not met") << "\n"
+              << "drain's block sizes tried, median of 3: from the file " << tried_file
+              << "; through the pipe " << tried_pipe << "\n\n";
+
+    if (with_python)
+        print_speed_ups({
+            {"1 GiB word, file", file[0], "Python one-liner", file[3], 0, 5},
+            {"short word, pipe", start[0], "Python one-liner", start[2], 0, 50},
+        });
+    else
+        std::cout
+            << "python3 was not found when the build was configured: no rows against the Python one-liner\n";
 }

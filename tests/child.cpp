@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <system_error>
 #include <thread>
@@ -151,6 +152,15 @@ Outcome run(const std::string& program, const Spawn& how)
     if (!how.stdout_path.empty())
         out_file = high(open(how.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 
+    // Input that fits in the pipe is there before the child starts, as if
+    // typed ahead, so that a short run waits on no thread of ours.
+    const bool ahead = piped_in && !how.feed && how.input.size() <= PIPE_BUF;
+    if (ahead) {
+        write_all(in.w, how.input);
+        if (!how.hold_stdin)
+            close_if_open(in.w);
+    }
+
     const auto start = clock::now();
     const pid_t pid = fork();
     if (pid < 0)
@@ -174,7 +184,7 @@ Outcome run(const std::string& program, const Spawn& how)
     close_if_open(out_file);
 
     std::thread writer;
-    if (piped_in)
+    if (piped_in && !ahead)
         writer = std::thread([&] {
             if (how.feed)
                 how.feed(in.w);

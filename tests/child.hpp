@@ -1,7 +1,9 @@
-// Runs a program as a child process the way its callers do: its standard
-// input fed from a writer thread of its own (so that no size of input can
-// deadlock against its output), its standard output and error captured, and
-// its exit status, wall time and peak memory reported.
+// Runs a program as a child process the way its callers do, with POSIX calls
+// only. Its standard input is written before it starts where the input fits
+// in the pipe, and otherwise fed from a writer thread of ours, so that no
+// size of input can deadlock against its output. Its standard output and
+// error are captured, and its exit status, wall time and peak memory
+// reported.
 #pragma once
 
 #include <functional>
