@@ -180,23 +180,6 @@ std::vector<Figures> measure(const std::string& what, const std::vector<Program>
     return figures;
 }
 
-// The drain's fastest block size for this input, and what each one took.
-long fastest_block(const std::string& what, const Spawn& how, std::string& tried)
-{
-    long best = 0;
-    double best_seconds = 0;
-    for (long block = 8 << 10; block <= 1 << 20; block *= 2) {
-        const double s = measure(what, {drain(block)}, how, 3)[0].seconds;
-        tried += (tried.empty() ? "" : ", ") + std::to_string(block / 1024) + " KiB " +
-                 std::to_string(s).substr(0, 5) + " s";
-        if (best == 0 || s < best_seconds) {
-            best = block;
-            best_seconds = s;
-        }
-    }
-    return best;
-}
-
 std::string seconds(double s)
 {
     char text[32];
@@ -205,6 +188,22 @@ std::string seconds(double s)
     else
         std::snprintf(text, sizeof text, "%.3f s", s);
     return text;
+}
+
+// The drain's fastest block size for this input, and what each one took.
+long fastest_block(const std::string& what, const Spawn& how, std::string& tried)
+{
+    long best = 0;
+    double best_seconds = 0;
+    for (long block = 8 << 10; block <= 1 << 20; block *= 2) {
+        const double s = measure(what, {drain(block)}, how, 3)[0].seconds;
+        tried += (tried.empty() ? "" : ", ") + std::to_string(block / 1024) + " KiB " + seconds(s);
+        if (best == 0 || s < best_seconds) {
+            best = block;
+            best_seconds = s;
+        }
+    }
+    return best;
 }
 
 std::string mib(long kib)
@@ -300,12 +299,13 @@ int main(int argc, char** argv)
     const auto start = measure("short word, pipe", short_programs, short_input, 12, 25);
 
     const std::uint64_t large_bytes = large.length + 1, medium_bytes = medium.length + 1;
+    const std::string floor_row = "floor (same reading, no count)";
     print({
-        {"1 GiB word, file", file[0], "floor (same reading, no count)", file[1], large_bytes, 1.15},
+        {"1 GiB word, file", file[0], floor_row, file[1], large_bytes, 1.15},
         {"1 GiB word, file", file[0], drain_file.name, file[2], large_bytes, 0},
         {"1 GiB word, pipe", pipe[0], drain_pipe.name, pipe[1], large_bytes, 1.3},
-        {"1 GiB word, pipe", pipe[0], "floor (same reading, no count)", pipe[2], large_bytes, 0},
-        {"16 MiB word, file", middle[0], "floor (same reading, no count)", middle[1], medium_bytes, 0},
+        {"1 GiB word, pipe", pipe[0], floor_row, pipe[2], large_bytes, 0},
+        {"16 MiB word, file", middle[0], floor_row, middle[1], medium_bytes, 0},
         {"short word, pipe", start[0], "minimal C program, one write", start[1], 0, 1.25},
     });
 
