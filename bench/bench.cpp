@@ -161,7 +161,7 @@ std::vector<Figures> measure(const std::string& what, const std::vector<Program>
             for (int b = 0; b < batch; ++b) {
                 Spawn with = how;
                 with.args = programs[p].args;
-                const Outcome got = run(programs[p].path, with);
+                const Outcome got = run({programs[p].path}, with);
                 if (got.out != programs[p].answer || !got.err.empty() || got.status != 0 || got.timed_out) {
                     std::cerr << "tally_bench: " << programs[p].name << " on " << what << " wrote \""
                               << got.out << "\" (status " << got.status << ", errors \"" << got.err

@@ -104,7 +104,7 @@ bool write_all(int fd, std::string_view bytes)
     return true;
 }
 
-Outcome run(const std::string& program, const Spawn& how)
+Outcome run(const std::vector<std::string>& command, const Spawn& how)
 {
     using clock = std::chrono::steady_clock;
 
@@ -115,7 +115,7 @@ Outcome run(const std::string& program, const Spawn& how)
 
     // Everything the child needs is built before the fork: after it, the
     // child may only make async-signal-safe calls.
-    std::vector<std::string> words{program};
+    std::vector<std::string> words = command;
     words.insert(words.end(), how.args.begin(), how.args.end());
     std::vector<char*> argv;
     for (auto& w : words)

@@ -1,9 +1,9 @@
 // Runs a program as a child process the way its callers do, with POSIX calls
-// only. Its standard input is written before it starts where the input fits
-// in the pipe, and otherwise fed from a writer thread of ours, so that no
-// size of input can deadlock against its output. Its standard output and
-// error are captured, and its exit status, wall time and peak memory
-// reported.
+// only, and under an emulator where one is given. Its standard input is
+// written before it starts where the input fits in the pipe, and otherwise
+// fed from a writer thread of ours, so that no size of input can deadlock
+// against its output. Its standard output and error are captured, and its
+// exit status, wall time and peak memory reported.
 #pragma once
 
 #include <functional>
@@ -45,7 +45,9 @@ struct Outcome {
     long peak_kib = 0;
 };
 
-Outcome run(const std::string& program, const Spawn& how);
+// `command` is the program's path, after the path and arguments of an
+// emulator to run it under, if any; `how.args` follow it.
+Outcome run(const std::vector<std::string>& command, const Spawn& how);
 
 // Writes all of `bytes` to `fd`; false once the reader has gone.
 bool write_all(int fd, std::string_view bytes);

@@ -17,7 +17,9 @@
 
 namespace {
 
-const std::string tally = TALLY_PATH;
+// The tally under test, after the emulator that runs it where it was built
+// for another processor.
+const std::vector<std::string> tally = {TALLY_COMMAND};
 constexpr std::size_t piece = TALLY_PIECE; // the most of the word it holds at once
 const std::string whitespace = " \t\n\v\f\r";
 
