@@ -15,11 +15,12 @@
 //   with one call;
 // - a Python one-liner that counts the first word's letters, where python3
 //   was found when the build was configured.
-// The programs of a case run in turn, once each to warm up and then a fixed
-// number of times; each answer is checked, and a wrong one stops the
-// benchmark before it prints a figure. It prints median wall times, their
-// ratios with the targets and verdicts, tally's throughput and the highest
-// peak resident memory of any run.
+// Each comparison runs tally and one yardstick in turn, a pair at a time,
+// with nothing else between them, and takes the median of the pairs'
+// ratios, printed with the middle half of them beside it. Every answer is
+// checked, and a wrong one stops the benchmark before it prints a figure.
+// It prints the ratios with the targets and verdicts, median wall times,
+// tally's throughput and the highest peak resident memory of any run.
 
 #include "child.hpp"
 
@@ -132,10 +133,27 @@ Program python_for(const std::string& answer)
     return {"Python one-liner", python, {"-c", one_liner}, answer};
 }
 
-struct Figures {
-    double seconds; // median wall time
-    long peak_kib;  // highest peak resident memory of any run
-};
+// One program's turn in a pair: `batch` runs in a row, each answer checked,
+// and the wall time of them all. A wrong answer stops the benchmark before
+// it prints a figure.
+double turn(const std::string& what, const Program& program, const Spawn& how, int batch, long& peak_kib)
+{
+    double total = 0;
+    for (int b = 0; b < batch; ++b) {
+        Spawn with = how;
+        with.args = program.args;
+        const Outcome got = run({program.path}, with);
+        if (got.out != program.answer || !got.err.empty() || got.status != 0 || got.timed_out) {
+            std::cerr << "tally_bench: " << program.name << " on " << what << " wrote \"" << got.out
+                      << "\" (status " << got.status << ", errors \"" << got.err << "\"), not \""
+                      << program.answer << "\": no figures\n";
+            std::exit(1);
+        }
+        total += got.seconds;
+        peak_kib = std::max(peak_kib, got.peak_kib);
+    }
+    return total;
+}
 
 double median(std::vector<double> v)
 {
@@ -143,41 +161,46 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Runs the programs in turn on the case `what`, `batch` runs at a time, for
-// one round to warm up and then `rounds` more, and checks that each wrote its
-// answer and nothing else. Short runs go in batches, so that each program
-// meets caches warmed by itself, as in a loop that runs it again and again.
-std::vector<Figures> measure(const std::string& what, const std::vector<Program>& programs, const Spawn& how,
-                             int rounds, int batch = 1)
+// The value below which a `share` of the sorted values lie, nearest rank.
+double quantile(std::vector<double> v, double share)
 {
-    std::cerr << what << ":";
-    for (const auto& p : programs)
-        std::cerr << " " << p.name << ";";
-    std::cerr << "\n";
-    std::vector<std::vector<double>> times(programs.size());
-    std::vector<Figures> figures(programs.size(), {0, 0});
-    for (int r = -1; r < rounds; ++r) {
-        for (std::size_t p = 0; p < programs.size(); ++p) {
-            for (int b = 0; b < batch; ++b) {
-                Spawn with = how;
-                with.args = programs[p].args;
-                const Outcome got = run({programs[p].path}, with);
-                if (got.out != programs[p].answer || !got.err.empty() || got.status != 0 || got.timed_out) {
-                    std::cerr << "tally_bench: " << programs[p].name << " on " << what << " wrote \""
-                              << got.out << "\" (status " << got.status << ", errors \"" << got.err
-                              << "\"), not \"" << programs[p].answer << "\": no figures\n";
-                    std::exit(1);
-                }
-                if (r >= 0) {
-                    times[p].push_back(got.seconds);
-                    figures[p].peak_kib = std::max(figures[p].peak_kib, got.peak_kib);
-                }
-            }
-        }
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(share * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+struct Comparison {
+    std::string what;                            // the case
+    std::string against;                         // the yardstick's name
+    double tally_seconds = 0, other_seconds = 0; // medians, for one run
+    std::vector<double> ratios;                  // tally's time over the other's, pair by pair
+    long tally_peak_kib = 0, other_peak_kib = 0; // the highest of any run
+};
+
+// Runs tally and the other program in turn, one pair to warm up and then
+// `pairs` more, nothing else between them. A drift in the machine's speed
+// moves both runs of a pair alike, so the median of the pairs' ratios holds
+// where a ratio of two medians taken apart would not. Short runs go in
+// batches, so that each program meets caches warmed by itself.
+Comparison compare(const std::string& what, const Program& tally, const Program& other, const Spawn& how,
+                   int pairs, int batch = 1)
+{
+    std::cerr << what << ": tally against " << other.name << ", " << pairs << " pairs\n";
+    Comparison c;
+    c.what = what;
+    c.against = other.name;
+    std::vector<double> mine, theirs;
+    for (int pair = -1; pair < pairs; ++pair) {
+        const double t = turn(what, tally, how, batch, c.tally_peak_kib);
+        const double o = turn(what, other, how, batch, c.other_peak_kib);
+        if (pair < 0)
+            continue;
+        mine.push_back(t / batch);
+        theirs.push_back(o / batch);
+        c.ratios.push_back(t / o);
     }
-    for (std::size_t p = 0; p < programs.size(); ++p)
-        figures[p].seconds = median(times[p]);
-    return figures;
+    c.tally_seconds = median(mine);
+    c.other_seconds = median(theirs);
+    return c;
 }
 
 std::string seconds(double s)
@@ -196,7 +219,15 @@ long fastest_block(const std::string& what, const Spawn& how, std::string& tried
     long best = 0;
     double best_seconds = 0;
     for (long block = 8 << 10; block <= 1 << 20; block *= 2) {
-        const double s = measure(what, {drain(block)}, how, 3)[0].seconds;
+        const Program d = drain(block);
+        std::vector<double> times;
+        long peak = 0;
+        for (int r = -1; r < 3; ++r) {
+            const double s = turn(what, d, how, 1, peak);
+            if (r >= 0)
+                times.push_back(s);
+        }
+        const double s = median(times);
         tried += (tried.empty() ? "" : ", ") + std::to_string(block / 1024) + " KiB " + seconds(s);
         if (best == 0 || s < best_seconds) {
             best = block;
@@ -220,44 +251,49 @@ std::string fixed(double x, int decimals)
     return text;
 }
 
+// The median of `values` with the middle half of them beside it.
+std::string spread(const std::vector<double>& values, int decimals)
+{
+    return fixed(median(values), decimals) + " (" + fixed(quantile(values, 0.25), decimals) + "–" +
+           fixed(quantile(values, 0.75), decimals) + ")";
+}
+
 struct Row {
-    std::string what;
-    Figures tally;
-    std::string against;
-    Figures other;
+    const Comparison& c;
     std::uint64_t bytes; // read by tally; 0: no throughput to show
     double target;       // the most that tally's time may be, as a ratio to the other's; 0 for none
 };
 
 void print(const std::vector<Row>& rows)
 {
-    std::cout << "| case | tally | against | its time | ratio | target | met | tally throughput | tally peak "
-                 "| its peak |\n"
-              << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
-    for (const auto& r : rows) {
-        const double ratio = r.tally.seconds / r.other.seconds;
+    std::cout << "| case | tally | against | its time | ratio | pairs | target | met | tally throughput "
+                 "| tally peak | its peak |\n"
+              << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+    for (const auto& [c, bytes, target] : rows) {
+        const double ratio = median(c.ratios);
         const std::string throughput =
-            r.bytes > 0 ? fixed(static_cast<double>(r.bytes) / (1 << 20) / r.tally.seconds, 0) + " MiB/s"
-                        : "-";
-        std::cout << "| " << r.what << " | " << seconds(r.tally.seconds) << " | " << r.against << " | "
-                  << seconds(r.other.seconds) << " | " << fixed(ratio, 2) << " | "
-                  << (r.target > 0 ? "at most " + fixed(r.target, 2) : "-") << " | "
-                  << (r.target > 0 ? (ratio <= r.target ? "yes" : "no") : "-") << " | " << throughput << " | "
-                  << mib(r.tally.peak_kib) << " | " << mib(r.other.peak_kib) << " |\n";
+            bytes > 0 ? fixed(static_cast<double>(bytes) / (1 << 20) / c.tally_seconds, 0) + " MiB/s" : "-";
+        std::cout << "| " << c.what << " | " << seconds(c.tally_seconds) << " | " << c.against << " | "
+                  << seconds(c.other_seconds) << " | " << spread(c.ratios, 2) << " | " << c.ratios.size()
+                  << " | " << (target > 0 ? "at most " + fixed(target, 2) : "-") << " | "
+                  << (target > 0 ? (ratio <= target ? "yes" : "no") : "-") << " | " << throughput << " | "
+                  << mib(c.tally_peak_kib) << " | " << mib(c.other_peak_kib) << " |\n";
     }
 }
 
 // Rows where tally must be at least `target` times as fast as the other.
 void print_speed_ups(const std::vector<Row>& rows)
 {
-    std::cout << "| case | tally | against | its time | tally faster by | target | met | its peak |\n"
-              << "| --- | --- | --- | --- | --- | --- | --- | --- |\n";
-    for (const auto& r : rows) {
-        const double by = r.other.seconds / r.tally.seconds;
-        std::cout << "| " << r.what << " | " << seconds(r.tally.seconds) << " | " << r.against << " | "
-                  << seconds(r.other.seconds) << " | " << fixed(by, 1) << " times | at least "
-                  << fixed(r.target, 0) << " times | " << (by >= r.target ? "yes" : "no") << " | "
-                  << mib(r.other.peak_kib) << " |\n";
+    std::cout << "| case | tally | against | its time | tally faster by | pairs | target | met | its peak |\n"
+              << "| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+    for (const auto& [c, bytes, target] : rows) {
+        std::vector<double> by;
+        for (const double r : c.ratios)
+            by.push_back(1 / r);
+        std::cout << "| " << c.what << " | " << seconds(c.tally_seconds) << " | " << c.against << " | "
+                  << seconds(c.other_seconds) << " | " << spread(by, 1) << " times | " << by.size()
+                  << " | at least " << fixed(target, 0) << " times | "
+                  << (median(by) >= target ? "yes" : "no") << " | " << mib(c.other_peak_kib) << " |\n";
     }
 }
 
@@ -278,40 +314,55 @@ int main(int argc, char** argv)
     const Word short_word{"", 4, "d 2\n"};
     Spawn short_input;
     short_input.input = "sodd\n";
-    const bool with_python = !python.empty();
+    const Program hello{"minimal C program, one write", HELLO_PATH, {}, "s 0\n"};
 
     std::string tried_file, tried_pipe;
     const Program drain_file = drain(fastest_block("drain block, 1 GiB file", from_file(large), tried_file));
     const Program drain_pipe =
         drain(fastest_block("drain block, 1 GiB pipe", through_pipe(large), tried_pipe));
 
-    std::vector<Program> large_programs = {tally(large), floor_of(large), drain_file};
-    if (with_python)
-        large_programs.push_back(python_for(large.answer));
-    const auto file = measure("1 GiB word, file", large_programs, from_file(large), 7);
-    const auto pipe =
-        measure("1 GiB word, pipe", {tally(large), drain_pipe, floor_of(large)}, through_pipe(large), 7);
-    const auto middle =
-        measure("16 MiB word, file", {tally(medium), floor_of(medium)}, from_file(medium), 31);
-    std::vector<Program> short_programs = {tally(short_word), {"hello", HELLO_PATH, {}, "s 0\n"}};
-    if (with_python)
-        short_programs.push_back(python_for(short_word.answer));
-    const auto start = measure("short word, pipe", short_programs, short_input, 12, 25);
+    // How many pairs each comparison takes, measured here: on this shared
+    // machine single pairs of the 1 GiB word range from 0.7 to 1.7, and the
+    // median of 31 pairs stays within about 0.06 of the median of 60. The
+    // short runs go in batches of 10 a turn, and their pairs are cheap.
+    constexpr int large_pairs = 31, medium_pairs = 101, short_pairs = 201, short_batch = 10, python_pairs = 7,
+                  python_short_pairs = 31;
+    const auto file_floor =
+        compare("1 GiB word, file", tally(large), floor_of(large), from_file(large), large_pairs);
+    const auto file_drain =
+        compare("1 GiB word, file", tally(large), drain_file, from_file(large), large_pairs);
+    const auto pipe_floor =
+        compare("1 GiB word, pipe", tally(large), floor_of(large), through_pipe(large), large_pairs);
+    const auto pipe_drain =
+        compare("1 GiB word, pipe", tally(large), drain_pipe, through_pipe(large), large_pairs);
+    const auto medium_floor =
+        compare("16 MiB word, file", tally(medium), floor_of(medium), from_file(medium), medium_pairs);
+    const auto start =
+        compare("short word, pipe", tally(short_word), hello, short_input, short_pairs, short_batch);
+    const bool with_python = !python.empty();
+    Comparison python_large, python_short;
+    if (with_python) {
+        python_large = compare("1 GiB word, file", tally(large), python_for(large.answer), from_file(large),
+                               python_pairs);
+        python_short = compare("short word, pipe", tally(short_word), python_for(short_word.answer),
+                               short_input, python_short_pairs, short_batch);
+    }
 
+    std::cout << "Each ratio is the median of tally's time over the other's, pair by pair, with the middle "
+                 "half of the pairs' ratios beside it.\n\n";
     const std::uint64_t large_bytes = large.length + 1, medium_bytes = medium.length + 1;
-    const std::string floor_row = "floor (same reading, no count)";
     print({
-        {"1 GiB word, file", file[0], floor_row, file[1], large_bytes, 1.15},
-        {"1 GiB word, file", file[0], drain_file.name, file[2], large_bytes, 0},
-        {"1 GiB word, pipe", pipe[0], drain_pipe.name, pipe[1], large_bytes, 1.3},
-        {"1 GiB word, pipe", pipe[0], floor_row, pipe[2], large_bytes, 0},
-        {"16 MiB word, file", middle[0], floor_row, middle[1], medium_bytes, 0},
-        {"short word, pipe", start[0], "minimal C program, one write", start[1], 0, 1.25},
+        {file_floor, large_bytes, 1.15},
+        {file_drain, large_bytes, 0},
+        {pipe_floor, large_bytes, 1.15},
+        {pipe_drain, large_bytes, 0},
+        {medium_floor, medium_bytes, 0},
+        {start, 0, 1.25},
     });
 
     // Pages of the runtime come and go by a few KiB from run to run; a peak
     // that grew with the word would differ by far more than this.
-    const long small = middle[0].peak_kib, big = file[0].peak_kib;
+    const long small = medium_floor.tally_peak_kib, big = file_floor.tally_peak_kib;
     const bool flat = std::max(small, big) - std::min(small, big) <= 256;
     std::cout << "\ntally's peak resident memory: " << small << " KiB for the 16 MiB word, " << big
               << " KiB for the 1 GiB word (target: at most 4 MiB, the same for both): "
@@ -320,10 +371,7 @@ int main(int argc, char** argv)
               << "; through the pipe " << tried_pipe << "\n\n";
 
     if (with_python)
-        print_speed_ups({
-            {"1 GiB word, file", file[0], "Python one-liner", file[3], 0, 5},
-            {"short word, pipe", start[0], "Python one-liner", start[2], 0, 50},
-        });
+        print_speed_ups({{python_large, 0, 5}, {python_short, 0, 50}});
     else
         std::cout
             << "python3 was not found when the build was configured: no rows against the Python one-liner\n";
