@@ -166,6 +166,9 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
     if (pid < 0)
         fail("fork");
     if (pid == 0) {
+        // A group of its own, so that a time-out ends whatever it started
+        // too (an emulator's helper processes, say).
+        setpgid(0, 0);
         std::signal(SIGPIPE, SIG_DFL);
         const int sources[3] = {piped_in ? in.r : in_file, captured_out ? out.w : out_file, err.w};
         for (int fd = 0; fd < 3; ++fd) {
@@ -177,6 +180,7 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    setpgid(pid, pid); // as the child does, whichever of the two runs first
     close_if_open(in.r);
     close_if_open(out.w);
     close_if_open(err.w);
@@ -203,13 +207,15 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
     };
     const auto kill_late = [&] {
         if (!got.timed_out && clock::now() >= deadline) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
             got.timed_out = true;
         }
     };
 
-    // Read both streams until the child has closed them; poll passes over
-    // a stream already closed, whose descriptor is then negative.
+    // Read both streams until the child and all it started have closed
+    // them, or until the time is up: what holds them then, even outside the
+    // child's group, is not waited for. Poll passes over a stream already
+    // closed, whose descriptor is then negative.
     int* const fds[2] = {&out.r, &err.r};
     std::string* const texts[2] = {&got.out, &got.err};
     char buf[64 * 1024];
@@ -218,6 +224,11 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
         if (poll(ready, 2, ms_left()) < 0 && errno != EINTR)
             fail("poll");
         kill_late();
+        if (got.timed_out) {
+            close_if_open(out.r);
+            close_if_open(err.r);
+            break;
+        }
         for (int i = 0; i < 2; ++i) {
             if (ready[i].revents == 0)
                 continue;
@@ -229,9 +240,10 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
         }
     }
 
-    // The child may go on with both streams closed; wait for it, within time.
-    // Each SIGCHLD after the pipe was emptied leaves a byte, so no exit
-    // between the check and the poll goes unseen.
+    // The child may go on with both streams closed; wait for it, within time,
+    // and once it has been killed, for as long as that takes. Each SIGCHLD
+    // after the pipe was emptied leaves a byte, so no exit between the check
+    // and the poll goes unseen.
     int status = 0;
     rusage usage{};
     for (;;) {

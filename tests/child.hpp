@@ -30,7 +30,7 @@ struct Spawn {
     std::string stdout_path;
     bool stdout_closed = false;
 
-    double timeout = 60; // seconds before the child is killed
+    double timeout = 60; // seconds before the child and its process group are killed
 };
 
 struct Outcome {
