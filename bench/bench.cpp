@@ -11,7 +11,7 @@
 //   to 1 MiB, for the file and for the pipe apart;
 // - floor: reads the word exactly as tally does, by formatted extraction a
 //   piece at a time, and counts nothing;
-// - hello: a minimal C program, linked as tally is, that writes one line
+// - hello: a minimal program, linked as tally is, that writes one line
 //   with one call;
 // - a Python one-liner that counts the first word's letters, where python3
 //   was found when the build was configured.
@@ -314,7 +314,7 @@ int main(int argc, char** argv)
     const Word short_word{"", 4, "d 2\n"};
     Spawn short_input;
     short_input.input = "sodd\n";
-    const Program hello{"minimal C program, one write", HELLO_PATH, {}, "s 0\n"};
+    const Program hello{"minimal program, one write", HELLO_PATH, {}, "s 0\n"};
 
     std::string tried_file, tried_pipe;
     const Program drain_file = drain(fastest_block("drain block, 1 GiB file", from_file(large), tried_file));

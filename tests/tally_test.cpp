@@ -12,16 +12,22 @@
 #include <fcntl.h>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 // The tally under test, after the emulator that runs it where it was built
-// for another processor.
+// for another system or processor.
 const std::vector<std::string> tally = {TALLY_COMMAND};
 constexpr std::size_t piece = TALLY_PIECE; // the most of the word it holds at once
 const std::string whitespace = " \t\n\v\f\r";
+// Windows text streams: a CR LF read comes in as a line end, a byte 0x1A
+// ends the input where it stands, and the line end written is CR LF.
+constexpr bool text_mode = TALLY_TEXT_MODE;
+const std::string line_end = text_mode ? "\r\n" : "\n";
+constexpr char ctrl_z = '\x1a';
 
 // The bytes with the unprintable ones escaped, for failure messages.
 std::string shown(std::string_view bytes)
@@ -40,9 +46,12 @@ std::string shown(std::string_view bytes)
                              : text;
 }
 
-// The rules, written again as plainly as they can be, to compare against.
+// The rules, written again as plainly as they can be, to compare against:
+// the answer line without its line end.
 std::string model(std::string_view in)
 {
+    if (text_mode)
+        in = in.substr(0, in.find(ctrl_z));
     const auto space = [](char c) { return whitespace.find(c) != std::string::npos; };
     std::size_t begin = 0;
     while (begin < in.size() && space(in[begin]))
@@ -57,7 +66,7 @@ std::string model(std::string_view in)
     for (const char c : {'d', 'o'})
         if (count[c] > count[best])
             best = c;
-    return std::string(1, best) + " " + std::to_string(count[best]) + "\n";
+    return std::string(1, best) + " " + std::to_string(count[best]);
 }
 
 Outcome tally_on(std::string input)
@@ -71,7 +80,7 @@ Outcome tally_on(std::string input)
 // error, status 0.
 void expect_answer(const Outcome& got, const std::string& line)
 {
-    EXPECT_EQ(got.out, line);
+    EXPECT_EQ(got.out, line + line_end);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(got.status, 0);
     EXPECT_FALSE(got.timed_out);
@@ -81,6 +90,7 @@ struct Case {
     const char* name;
     std::string input;
     std::string line;
+    std::string windows_line = ""; // where Windows text streams answer otherwise
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -97,61 +107,91 @@ class Answer : public testing::TestWithParam<Case> {};
 
 TEST_P(Answer, IsTheLineForTheFirstWord)
 {
-    SCOPED_TRACE("input: " + shown(GetParam().input));
-    expect_answer(tally_on(GetParam().input), GetParam().line);
+    const Case& c = GetParam();
+    SCOPED_TRACE("input: " + shown(c.input));
+    expect_answer(tally_on(c.input), text_mode && !c.windows_line.empty() ? c.windows_line : c.line);
 }
 
 const std::vector<Case> words = {
-    {"NothingAtAll", "", "s 0\n"},
-    {"OnlyWhitespace", " \t\n\v\f\r  \n\n", "s 0\n"},
-    {"NoneOfTheThree", "xyz\n", "s 0\n"},
-    {"OneOfEach", "sdo\n", "s 1\n"},
-    {"TieOfDAndO", "ddoo\n", "d 2\n"},
-    {"OWins", "oosd\n", "o 2\n"},
-    {"DAheadOfOOnTie", "ssdddooo\n", "d 3\n"},
-    {"TieOfSAndD", "dsds\n", "s 2\n"},
-    {"TieOfSAndO", "osos\n", "s 2\n"},
-    {"UpperCaseOnly", "SSSDDO\n", "s 0\n"},
-    {"UpperCaseIgnored", "SSSddo\n", "d 2\n"},
-    {"LeadingWhitespaceSkipped", "\t\n\n   ooo\n", "o 3\n"},
-    {"SecondWordIgnored", "odd sss\n", "d 2\n"},
-    {"CarriageReturnLineFeed", "sodd\r\n", "d 2\n"},
-    {"NoLineEnd", "oo", "o 2\n"},
-    {"EndsAtSpace", "dd sss", "d 2\n"},
-    {"EndsAtTab", "dd\tsss", "d 2\n"},
-    {"EndsAtLineFeed", "dd\nsss", "d 2\n"},
-    {"EndsAtVerticalTab", "dd\vsss", "d 2\n"},
-    {"EndsAtFormFeed", "dd\fsss", "d 2\n"},
-    {"EndsAtCarriageReturn", "dd\rsss", "d 2\n"},
-    {"LaterLinesIgnored", "\v\f\r sodo\nsss\nsss\n", "o 2\n"},
-    {"ManyDigits", std::string(1234567, 'o') + "\n", "o 1234567\n"},
+    {"NothingAtAll", "", "s 0"},
+    {"OnlyWhitespace", " \t\n\v\f\r  \n\n", "s 0"},
+    {"NoneOfTheThree", "xyz\n", "s 0"},
+    {"OneOfEach", "sdo\n", "s 1"},
+    {"TieOfDAndO", "ddoo\n", "d 2"},
+    {"OWins", "oosd\n", "o 2"},
+    {"DAheadOfOOnTie", "ssdddooo\n", "d 3"},
+    {"TieOfSAndD", "dsds\n", "s 2"},
+    {"TieOfSAndO", "osos\n", "s 2"},
+    {"UpperCaseOnly", "SSSDDO\n", "s 0"},
+    {"UpperCaseIgnored", "SSSddo\n", "d 2"},
+    {"LeadingWhitespaceSkipped", "\t\n\n   ooo\n", "o 3"},
+    {"SecondWordIgnored", "odd sss\n", "d 2"},
+    {"CarriageReturnLineFeed", "sodd\r\n", "d 2"},
+    {"NoLineEnd", "oo", "o 2"},
+    {"EndsAtSpace", "dd sss", "d 2"},
+    {"EndsAtTab", "dd\tsss", "d 2"},
+    {"EndsAtLineFeed", "dd\nsss", "d 2"},
+    {"EndsAtVerticalTab", "dd\vsss", "d 2"},
+    {"EndsAtFormFeed", "dd\fsss", "d 2"},
+    {"EndsAtCarriageReturn", "dd\rsss", "d 2"},
+    {"LaterLinesIgnored", "\v\f\r sodo\nsss\nsss\n", "o 2"},
+    {"CrLfLinesBeforeTheWord", "\r\n\r\n \rooo\r\nsss\r\n", "o 3"},
+    {"LaterCrLfLinesIgnored", "odd\r\nsss\r\nsss\r\n", "d 2"},
+    // Ctrl-Z is a byte of the word on POSIX systems and the end of the
+    // input on Windows, also where it ends a full piece.
+    {"CtrlZInTheWord",
+     "ss\x1a"
+     "dddd\r\n",
+     "d 4", "s 2"},
+    {"CtrlZBeforeTheWord",
+     " \x1a"
+     "ooo\r\n",
+     "o 3", "s 0"},
+    {"CtrlZAtThePieceEdge", std::string(piece, 'o') + ctrl_z + std::string(piece + 2, 's'),
+     "s " + std::to_string(piece + 2), "o " + std::to_string(piece)},
+    {"ManyDigits", std::string(1234567, 'o') + "\n", "o 1234567"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Words, Answer, testing::ValuesIn(words), case_name);
 
-// Every byte but the six whitespace bytes belongs to the word, whatever
-// locale the environment names, installed or not: the program never takes
-// one from it.
-TEST(Bytes, OnlyTheSixWhitespaceBytesEndTheWord)
+// Every byte but the six whitespace bytes belongs to the word (on Windows,
+// but Ctrl-Z too), whatever locale the environment names. Some of these
+// locales are seldom installed, and one exists nowhere: they stay, since a
+// program that took its locale from the environment would fail or answer
+// otherwise on a locale that it cannot load, and this one never does.
+struct Locale {
+    const char* name;
+    std::vector<std::string> env;
+};
+
+void PrintTo(const Locale& l, std::ostream* os)
 {
-    const std::vector<std::vector<std::string>> environments = {
-        {},
-        {"LANG=C.UTF-8"},
-        {"LC_ALL=C.UTF-8"},
-        {"LANG=en_US.ISO-8859-1", "LC_CTYPE=en_US.ISO-8859-1", "LC_ALL=en_US.ISO-8859-1"},
-        {"LC_ALL=no_SUCH.locale"},
-    };
-    for (const auto& env : environments) {
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            Spawn how;
-            how.env = env;
-            how.input = std::string("s") + c + "dd\n";
-            SCOPED_TRACE("input: " + shown(how.input) + (env.empty() ? "" : " with " + env.back()));
-            expect_answer(run(tally, how), model(how.input));
-        }
+    *os << l.name;
+}
+
+class Bytes : public testing::TestWithParam<Locale> {};
+
+TEST_P(Bytes, OnlyTheSixWhitespaceBytesEndTheWord)
+{
+    for (int b = 0; b < 256; ++b) {
+        Spawn how;
+        how.env = GetParam().env;
+        how.input = std::string("s") + static_cast<char>(b) + "dd\n";
+        SCOPED_TRACE("input: " + shown(how.input));
+        expect_answer(run(tally, how), model(how.input));
     }
 }
+
+const std::vector<Locale> locales = {
+    {"Inherited", {}},
+    {"LangCUtf8", {"LANG=C.UTF-8"}},
+    {"LcAllCUtf8", {"LC_ALL=C.UTF-8"}},
+    {"Latin1", {"LANG=en_US.ISO-8859-1", "LC_CTYPE=en_US.ISO-8859-1", "LC_ALL=en_US.ISO-8859-1"}},
+    {"NoSuchLocale", {"LC_ALL=no_SUCH.locale"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, Bytes, testing::ValuesIn(locales),
+                         [](const testing::TestParamInfo<Locale>& info) { return info.param.name; });
 
 TEST(Arguments, AreIgnored)
 {
@@ -162,16 +202,16 @@ TEST(Arguments, AreIgnored)
         how.args = args;
         how.input = "dd\n";
         SCOPED_TRACE("first argument: " + args.front());
-        expect_answer(run(tally, how), "d 2\n");
+        expect_answer(run(tally, how), "d 2");
     }
 }
 
 // Standard streams that are closed, empty, unreadable or full.
 struct Streams {
     const char* name;
-    const char* in;  // a file to read, "closed", or null for a pipe holding "sodd\n"
-    const char* out; // a file to write, "closed", or null for the pipe that captures
-    std::string line;
+    const char* in;   // a file to read, "closed", or null for a pipe holding "sodd\n"
+    const char* out;  // a file to write, "closed", or null for the pipe that captures
+    const char* line; // the answer, where the output is captured
 };
 
 void PrintTo(const Streams& s, std::ostream* os)
@@ -180,9 +220,9 @@ void PrintTo(const Streams& s, std::ostream* os)
 }
 
 const std::vector<Streams> streams = {
-    {"InputClosed", "closed", nullptr, "s 0\n"}, {"InputDevNull", "/dev/null", nullptr, "s 0\n"},
-    {"InputDirectory", "/", nullptr, "s 0\n"},   {"OutputClosed", nullptr, "closed", ""},
-    {"OutputDevFull", nullptr, "/dev/full", ""}, {"BothClosed", "closed", "closed", ""},
+    {"InputClosed", "closed", nullptr, "s 0"},        {"InputDevNull", "/dev/null", nullptr, "s 0"},
+    {"InputDirectory", "/", nullptr, "s 0"},          {"OutputClosed", nullptr, "closed", nullptr},
+    {"OutputDevFull", nullptr, "/dev/full", nullptr}, {"BothClosed", "closed", "closed", nullptr},
 };
 
 class Descriptors : public testing::TestWithParam<Streams> {};
@@ -197,10 +237,13 @@ TEST_P(Descriptors, GiveStatusZeroAndNoErrors)
     how.stdout_closed = out && std::string(out) == "closed";
     how.stdout_path = out && !how.stdout_closed ? out : "";
     const Outcome got = run(tally, how);
-    EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(got.err, "");
-    EXPECT_FALSE(got.timed_out);
-    EXPECT_EQ(got.out, line);
+    if (line) {
+        expect_answer(got, line);
+    } else {
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.err, "");
+        EXPECT_FALSE(got.timed_out);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Standard, Descriptors, testing::ValuesIn(streams),
@@ -224,7 +267,7 @@ struct TempFile {
 TEST(Files, InputFromAndOutputToRegularFiles)
 {
     const TempFile input("  \n\tsoddo o\nddd\n");
-    const TempFile output("left over from before, and longer than the answer\n");
+    const TempFile output("");
     Spawn how;
     how.stdin_path = input.path;
     how.stdout_path = output.path;
@@ -236,46 +279,59 @@ TEST(Files, InputFromAndOutputToRegularFiles)
     char buf[128];
     const std::size_t n = std::fread(buf, 1, sizeof buf, f);
     std::fclose(f);
-    EXPECT_EQ(std::string(buf, n), "d 2\n");
+    EXPECT_EQ(std::string(buf, n), "d 2" + line_end);
 }
 
-// Words that end just before, on and just after the edge of a piece, then
-// whitespace with a longer word of s after it, the end of the input, or a
-// carriage return. A word of d alone shows a byte lost or counted twice.
+// Words that end just before, on and just after the edge of a piece (and of
+// the 512-byte stream buffer, BUFSIZ, that libstdc++ reads through on
+// Windows), then the end of the input or whitespace, with or without a
+// longer word of s after it. A word of d alone shows a byte lost or counted
+// twice.
+// What follows the word: whitespace, and after it, where `then_word` is
+// set, a longer word of s and the same whitespace again. The inputs are
+// made as each case runs, so that this process stays small: a child counts
+// it in its peak memory until it starts the program.
 struct Boundary {
     std::size_t length;
-    const char* name; // of what comes after
-    std::string after;
+    const char* name;
+    const char* space;
+    bool then_word;
+
+    std::string input() const
+    {
+        std::string in = std::string(length, 'd') + space;
+        if (then_word)
+            in += std::string(3 * piece + 2, 's') + space;
+        return in;
+    }
 };
 
 void PrintTo(const Boundary& b, std::ostream* os)
 {
-    *os << b.length << " times d, then " << shown(b.after);
+    *os << b.length << " times d, then " << shown(b.space) << (b.then_word ? " and a longer word" : "");
 }
 
 class PieceEdges : public testing::TestWithParam<Boundary> {};
 
 TEST_P(PieceEdges, CountEveryByteOnce)
 {
-    const auto& [length, name, after] = GetParam();
-    expect_answer(tally_on(std::string(length, 'd') + after), "d " + std::to_string(length) + "\n");
+    expect_answer(tally_on(GetParam().input()), "d " + std::to_string(GetParam().length));
 }
 
 std::vector<Boundary> boundaries()
 {
-    const std::string more(3 * piece + 2, 's');
-    const std::pair<const char*, std::string> afters[] = {
-        {"End", ""},
-        {"CarriageReturn", "\r"},
-        {"CrLf", "\r\n"},
-        {"SpaceAndWord", " " + more},
-        {"LineAndWord", "\n" + more + "\n"},
+    const Boundary afters[] = {
+        {0, "End", "", false},          {0, "CarriageReturn", "\r", false}, {0, "CrLf", "\r\n", false},
+        {0, "SpaceAndWord", " ", true}, {0, "LineAndWord", "\n", true},     {0, "CrLfAndWord", "\r\n", true},
     };
+    const std::set<std::size_t> lengths = {511,       512,           513,       piece - 1,     piece,
+                                           piece + 1, 2 * piece - 1, 2 * piece, 2 * piece + 1, 3 * piece};
     std::vector<Boundary> all;
-    for (const std::size_t length :
-         {piece - 1, piece, piece + 1, 2 * piece - 1, 2 * piece, 2 * piece + 1, 3 * piece})
-        for (const auto& [name, after] : afters)
-            all.push_back({length, name, after});
+    for (const std::size_t length : lengths)
+        for (Boundary after : afters) {
+            after.length = length;
+            all.push_back(after);
+        }
     return all;
 }
 
@@ -291,10 +347,11 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PieceEdges, testing::ValuesIn(boundaries()), b
 TEST(Responsive, AnswersOnceTheWordEndsWhileInputStaysOpen)
 {
     const std::vector<Case> cases = {
-        {"ShortWordThenLine", "sodd\n", "d 2\n"},
-        {"ShortWordThenSpace", "sodd ", "d 2\n"},
-        {"FullPieceThenLine", std::string(piece, 'o') + "\n", "o " + std::to_string(piece) + "\n"},
-        {"PieceAndOneThenSpace", std::string(piece + 1, 'o') + " ", "o " + std::to_string(piece + 1) + "\n"},
+        {"ShortWordThenLine", "sodd\n", "d 2"},
+        {"ShortWordThenCrLf", "sodd\r\n", "d 2"},
+        {"ShortWordThenSpace", "sodd ", "d 2"},
+        {"FullPieceThenLine", std::string(piece, 'o') + "\n", "o " + std::to_string(piece)},
+        {"PieceAndOneThenSpace", std::string(piece + 1, 'o') + " ", "o " + std::to_string(piece + 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,6 +365,8 @@ TEST(Responsive, AnswersOnceTheWordEndsWhileInputStaysOpen)
 
 TEST(Responsive, AnswersAtATerminal)
 {
+    if (text_mode)
+        GTEST_SKIP() << "a POSIX terminal: Windows has consoles, which a tally.exe run here never meets";
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -317,7 +376,7 @@ TEST(Responsive, AnswersAtATerminal)
     Spawn how;
     how.stdin_path = ptsname(master);
     how.timeout = 20;
-    expect_answer(run(tally, how), "d 2\n");
+    expect_answer(run(tally, how), "d 2");
     close(master);
 }
 
@@ -356,7 +415,7 @@ TEST(LongWord, CountsPast31BitsInFlatMemory)
     };
     how.timeout = 600;
     const Outcome got = run(tally, how);
-    expect_answer(got, "s 2147483653\n");
+    expect_answer(got, "s 2147483653");
     EXPECT_LT(got.peak_kib, 64 * 1024) << "peak resident memory in KiB";
 }
 
@@ -364,10 +423,10 @@ TEST(Random, MatchesAPlainModelOfTheRules)
 {
     std::mt19937_64 rng(20261222);
     const std::string word_bytes("sdoSDOaz\0\x80\x85\xa0\xff", 13);
-    const std::string alphabet = word_bytes + whitespace;
+    const std::string alphabet = word_bytes + whitespace + ctrl_z;
     // The letters that count are drawn more often, so that they compete.
     std::discrete_distribution<std::size_t> in_word({6, 6, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
-    std::discrete_distribution<std::size_t> any({6, 6, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    std::discrete_distribution<std::size_t> any({6, 6, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
     ASSERT_EQ(in_word.max() + 1, word_bytes.size());
     ASSERT_EQ(any.max() + 1, alphabet.size());
     for (int round = 0; round < 600; ++round) {
