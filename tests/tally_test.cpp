@@ -138,17 +138,9 @@ const std::vector<Case> words = {
     {"CrLfLinesBeforeTheWord", "\r\n\r\n \rooo\r\nsss\r\n", "o 3"},
     {"LaterCrLfLinesIgnored", "odd\r\nsss\r\nsss\r\n", "d 2"},
     // Ctrl-Z is a byte of the word on POSIX systems and the end of the
-    // input on Windows, also where it ends a full piece.
-    {"CtrlZInTheWord",
-     "ss\x1a"
-     "dddd\r\n",
-     "d 4", "s 2"},
-    {"CtrlZBeforeTheWord",
-     " \x1a"
-     "ooo\r\n",
-     "o 3", "s 0"},
-    {"CtrlZAtThePieceEdge", std::string(piece, 'o') + ctrl_z + std::string(piece + 2, 's'),
-     "s " + std::to_string(piece + 2), "o " + std::to_string(piece)},
+    // input on Windows.
+    {"CtrlZInTheWord", std::string("ss") + ctrl_z + "dddd\r\n", "d 4", "s 2"},
+    {"CtrlZBeforeTheWord", std::string(" ") + ctrl_z + "ooo\r\n", "o 3", "s 0"},
     {"ManyDigits", std::string(1234567, 'o') + "\n", "o 1234567"},
 };
 
@@ -284,9 +276,9 @@ TEST(Files, InputFromAndOutputToRegularFiles)
 
 // Words that end just before, on and just after the edge of a piece (and of
 // the 512-byte stream buffer, BUFSIZ, that libstdc++ reads through on
-// Windows), then the end of the input or whitespace, with or without a
-// longer word of s after it. A word of d alone shows a byte lost or counted
-// twice.
+// Windows), then the end of the input, whitespace or Ctrl-Z, with or
+// without a longer word of s after it. A word of d alone shows a byte lost
+// or counted twice.
 // What follows the word: whitespace, and after it, where `then_word` is
 // set, a longer word of s and the same whitespace again. The inputs are
 // made as each case runs, so that this process stays small: a child counts
@@ -315,14 +307,23 @@ class PieceEdges : public testing::TestWithParam<Boundary> {};
 
 TEST_P(PieceEdges, CountEveryByteOnce)
 {
-    expect_answer(tally_on(GetParam().input()), "d " + std::to_string(GetParam().length));
+    const Boundary& b = GetParam();
+    // Outside Windows, Ctrl-Z and the longer word after it are of the word.
+    const bool in_word = !text_mode && b.space[0] == ctrl_z;
+    expect_answer(tally_on(b.input()),
+                  in_word ? "s " + std::to_string(3 * piece + 2) : "d " + std::to_string(b.length));
 }
 
 std::vector<Boundary> boundaries()
 {
     const Boundary afters[] = {
-        {0, "End", "", false},          {0, "CarriageReturn", "\r", false}, {0, "CrLf", "\r\n", false},
-        {0, "SpaceAndWord", " ", true}, {0, "LineAndWord", "\n", true},     {0, "CrLfAndWord", "\r\n", true},
+        {0, "End", "", false},
+        {0, "CarriageReturn", "\r", false},
+        {0, "CrLf", "\r\n", false},
+        {0, "SpaceAndWord", " ", true},
+        {0, "LineAndWord", "\n", true},
+        {0, "CrLfAndWord", "\r\n", true},
+        {0, "CtrlZAndWord", "\x1a", true},
     };
     const std::set<std::size_t> lengths = {511,       512,           513,       piece - 1,     piece,
                                            piece + 1, 2 * piece - 1, 2 * piece, 2 * piece + 1, 3 * piece};
