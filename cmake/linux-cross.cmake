@@ -6,13 +6,8 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${tally_triplet}-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${tally_emulator})
 
-# Libraries and packages only from the target's own tree, programs only from
-# this machine's.
-set(CMAKE_FIND_ROOT_PATH /usr/${tally_triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(tally_root /usr/${tally_triplet})
+include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
 
 # Debian's packages of the compiler and of the emulator, in that order.
 set(tally_packages g++-${tally_triplet})
