@@ -80,13 +80,16 @@ if(missing)
   message(FATAL_ERROR "release: nothing was built, since these are missing:\n  ${missing}")
 endif()
 
-# Runs one step in the source tree, its output shown as it comes.
+# Runs one step in the source tree, its output shown as it comes and kept
+# in `output`.
 function(step target what)
   message(STATUS "release: ${target}: ${what}")
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${source} RESULT_VARIABLE failed ${capture})
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${source} RESULT_VARIABLE failed OUTPUT_VARIABLE output
+                  ECHO_OUTPUT_VARIABLE)
   if(failed)
     message(FATAL_ERROR "release: ${target}: ${what} failed (${ARGN}), so no release was made")
   endif()
+  set(output "${output}" PARENT_SCOPE)
 endfunction()
 
 set(packages "")
@@ -94,11 +97,12 @@ foreach(target IN LISTS targets)
   step(${target} configure ${CMAKE_COMMAND} --preset ${target} --fresh)
   step(${target} build ${CMAKE_COMMAND} --build --preset ${target})
   step(${target} tests ${CMAKE_CTEST_COMMAND} --preset ${target})
-  set(capture OUTPUT_VARIABLE made ECHO_OUTPUT_VARIABLE)
   step(${target} packages sh -c "umask 022 && exec \"$@\"" sh ${package_as} ${CMAKE_CPACK_COMMAND} --preset ${target})
-  unset(capture)
   # The packages are the ones that CPack says it made, each with its sum.
-  string(REGEX MATCHALL "CPack: - package: [^\n]* generated\\." made "${made}")
+  string(REGEX MATCHALL "CPack: - package: [^\n]* generated\\." made "${output}")
+  if(NOT made)
+    message(FATAL_ERROR "release: ${target}: CPack named no package that it made, so no release was made")
+  endif()
   list(TRANSFORM made REPLACE "^CPack: - package: (.*) generated\\.$" "\\1")
   list(APPEND packages ${made})
 endforeach()
