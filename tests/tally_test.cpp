@@ -146,8 +146,8 @@ const std::vector<Case> words = {
 
 INSTANTIATE_TEST_SUITE_P(Words, Answer, testing::ValuesIn(words), case_name);
 
-// Every byte but the six whitespace bytes belongs to the word (on Windows,
-// but Ctrl-Z too), whatever locale the environment names. Some of these
+// Every byte but the six whitespace bytes (and on Windows Ctrl-Z, which ends
+// the input) belongs to the word, whatever locale the environment names. Some of these
 // locales are seldom installed, and one exists nowhere: they stay, since a
 // program that took its locale from the environment would fail or answer
 // otherwise on a locale that it cannot load, and this one never does.
