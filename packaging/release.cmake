@@ -15,13 +15,21 @@
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
-set(targets default windows arm64 armel armhf i386 ppc64el riscv64 s390x)
 set(dist ${source}/dist)
 set(partial ${source}/dist.partial)
 file(REMOVE_RECURSE ${dist} ${partial})
 
-# The toolchain file that a target's configure preset names, if any.
+# The targets are those with a package preset.
 file(READ ${source}/CMakePresets.json presets)
+set(targets "")
+string(JSON count LENGTH "${presets}" packagePresets)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${presets}" packagePresets ${i} name)
+  list(APPEND targets ${name})
+endforeach()
+
+# The toolchain file that a target's configure preset names, if any.
 function(toolchain_of target out)
   string(JSON count LENGTH "${presets}" configurePresets)
   math(EXPR last "${count} - 1")
