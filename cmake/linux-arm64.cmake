@@ -1,5 +1,6 @@
-# Linux on 64-bit Arm (Debian's arm64), under qemu-user.
+# Linux on 64-bit Arm (Debian's arm64), ARMv8.0 and later: the suite runs
+# under qemu-user as a Cortex-A53.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(tally_triplet aarch64-linux-gnu)
-set(tally_emulator qemu-aarch64)
+set(tally_emulator qemu-aarch64 -cpu cortex-a53)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

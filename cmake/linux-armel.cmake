@@ -1,6 +1,6 @@
-# Linux on 32-bit Arm with software floating point, ARMv5TE and later, the
-# first Raspberry Pi and the Zero among them (Debian's armel), under qemu-user.
+# Linux on 32-bit Arm with software floating point, ARMv5TE and later
+# (Debian's armel): the suite runs under qemu-user as an ARM926.
 set(CMAKE_SYSTEM_PROCESSOR armv5tel)
 set(tally_triplet arm-linux-gnueabi)
-set(tally_emulator qemu-arm)
+set(tally_emulator qemu-arm -cpu arm926)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

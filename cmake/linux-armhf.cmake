@@ -1,6 +1,12 @@
-# Linux on 32-bit Arm with hardware floating point, ARMv7 and later (Debian's
-# armhf), under qemu-user.
+# Linux on 32-bit Arm with hardware floating point (Debian's armhf), down to
+# the ARMv6 with VFP of Raspberry Pi OS's armhf on the first Pi and the Zero:
+# the suite runs under qemu-user as their ARM1176. Debian's armhf libraries
+# are ARMv7 code, so tally is built with the armel compiler and libraries for
+# ARMv6: linked statically, it calls nothing of the system's, whose float
+# ABI is then of no concern.
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
-set(tally_triplet arm-linux-gnueabihf)
-set(tally_emulator qemu-arm)
+set(tally_triplet arm-linux-gnueabi)
+set(tally_deb_arch armhf)
+set(CMAKE_CXX_FLAGS_INIT -march=armv6)
+set(tally_emulator qemu-arm -cpu arm1176)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

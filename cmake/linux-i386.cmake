@@ -1,5 +1,7 @@
-# Linux on 32-bit x86 (Debian's i386), run natively by an x86-64 kernel.
+# Linux on 32-bit x86 (Debian's i386), i686 and later: the suite runs under
+# qemu-user as a Pentium II, which has none of the SSE that a newer
+# processor would lend it natively.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(tally_triplet i686-linux-gnu)
-set(tally_emulator "")
+set(tally_emulator qemu-i386 -cpu pentium2)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

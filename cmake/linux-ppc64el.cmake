@@ -1,5 +1,6 @@
-# Linux on 64-bit little-endian POWER (Debian's ppc64el), under qemu-user.
+# Linux on 64-bit little-endian POWER (Debian's ppc64el), POWER8 and later:
+# the suite runs under qemu-user as a POWER8.
 set(CMAKE_SYSTEM_PROCESSOR ppc64le)
 set(tally_triplet powerpc64le-linux-gnu)
-set(tally_emulator qemu-ppc64le)
+set(tally_emulator qemu-ppc64le -cpu power8)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

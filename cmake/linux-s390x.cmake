@@ -1,5 +1,6 @@
-# Linux on IBM Z, big-endian (Debian's s390x), under qemu-user.
+# Linux on IBM Z, big-endian (Debian's s390x): the suite runs under qemu-user
+# as a z900, the oldest model it has, older than any that Debian supports.
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(tally_triplet s390x-linux-gnu)
-set(tally_emulator qemu-s390x)
+set(tally_emulator qemu-s390x -cpu z900)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
