@@ -1,12 +1,19 @@
 # Run by CPack on each package's staged files before it packs them: the
-# usual modes, whatever the builder's umask made of them. Programs 0755,
-# other files 0644, folders 0755.
-file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
-foreach(path IN LISTS CPACK_TEMPORARY_DIRECTORY staged)
-  if(IS_DIRECTORY ${path} OR path MATCHES "/bin/tally$|/tally\\.exe$")
-    file(CHMOD ${path} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                                   WORLD_EXECUTE)
-  else()
-    file(CHMOD ${path} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# program stripped with the strip of the target's toolchain, and the usual
+# modes. A strip that fails stops the package, rather than let an unstripped
+# program through.
+include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
+
+file(GLOB_RECURSE programs "${CPACK_TEMPORARY_DIRECTORY}/*")
+list(FILTER programs INCLUDE REGEX "/bin/tally$|/tally\\.exe$")
+foreach(program IN LISTS programs)
+  if(NOT CPACK_TALLY_STRIP)
+    message(FATAL_ERROR "No strip was found for this target: ${program} cannot be stripped")
+  endif()
+  execute_process(COMMAND ${CPACK_TALLY_STRIP} ${program} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${CPACK_TALLY_STRIP} could not strip ${program}")
   endif()
 endforeach()
+
+usual_modes(${CPACK_TEMPORARY_DIRECTORY})

@@ -1,0 +1,72 @@
+# What a static tally embeds of other packages: the C and C++ runtimes that
+# the linker takes in (and on Windows MinGW-w64's). The link of tally itself
+# is traced once, and the Debian packages that own the files it read give
+# their copyright files, gathered in NOTICES, and the .deb's Built-Using
+# field. Where no linker trace or dpkg is at hand, nothing is known: no
+# NOTICES, and configure says so.
+#
+# Sets tally_notices (the file, or empty) and tally_built_using.
+
+set(tally_notices "")
+set(tally_built_using "")
+find_program(TALLY_DPKG dpkg)
+find_program(TALLY_DPKG_QUERY dpkg-query)
+if(NOT tally_static)
+  return()
+endif()
+if(NOT TALLY_DPKG OR NOT TALLY_DPKG_QUERY)
+  message(STATUS "No dpkg here: the packages carry no notices of what tally embeds")
+  return()
+endif()
+
+try_compile(traced ${CMAKE_CURRENT_BINARY_DIR}/trace SOURCES ${PROJECT_SOURCE_DIR}/src/tally.cpp
+            COMPILE_DEFINITIONS -DTALLY_PIECE=${TALLY_PIECE} CXX_STANDARD 17
+            LINK_OPTIONS -static -Wl,--trace OUTPUT_VARIABLE trace)
+string(REGEX MATCHALL "/[^ \t\n()]+\\.(a|o|lib)" inputs "${trace}")
+set(files "")
+foreach(input IN LISTS inputs)
+  cmake_path(NORMAL_PATH input)
+  if(EXISTS ${input} AND NOT input MATCHES "/CMakeFiles/")
+    list(APPEND files ${input})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES files)
+if(NOT traced OR NOT files)
+  message(STATUS "The link could not be traced: the packages carry no notices of what tally embeds")
+  return()
+endif()
+
+# dpkg -S answers "package[:arch]: path" for each file that a package owns.
+execute_process(COMMAND ${TALLY_DPKG} -S ${files} OUTPUT_VARIABLE owners ERROR_QUIET)
+string(REGEX MATCHALL "(^|\n)[^:\n]+" owners "${owners}")
+list(TRANSFORM owners STRIP)
+list(TRANSFORM owners REPLACE ":.*" "")
+list(SORT owners)
+list(REMOVE_DUPLICATES owners)
+
+set(notices "tally embeds, linked statically, code from these packages of the system that it was built on.\n")
+set(sources "")
+foreach(owner IN LISTS owners)
+  execute_process(COMMAND ${TALLY_DPKG_QUERY} -W -f=\${Version}\t\${source:Package}\t\${source:Version} ${owner}
+                  OUTPUT_VARIABLE fields OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "\t" ";" fields "${fields}")
+  list(GET fields 0 version)
+  list(GET fields 1 source)
+  list(GET fields 2 source_version)
+  list(APPEND sources "${source} (= ${source_version})")
+  if(EXISTS /usr/share/doc/${owner}/copyright)
+    file(READ /usr/share/doc/${owner}/copyright copyright)
+  else()
+    message(WARNING "${owner} has no copyright file here: NOTICES lacks its notice")
+    set(copyright "(Its copyright file was not installed where this tally was built.)\n")
+  endif()
+  string(APPEND notices "\n==> ${owner} ${version}, from the source package ${source} <==\n\n${copyright}")
+endforeach()
+list(SORT sources)
+list(REMOVE_DUPLICATES sources)
+list(JOIN sources ", " tally_built_using)
+set(tally_notices ${CMAKE_CURRENT_BINARY_DIR}/NOTICES)
+# Written anew only when it changes, so that a configure does not repack.
+file(WRITE ${tally_notices}.new "${notices}")
+configure_file(${tally_notices}.new ${tally_notices} COPYONLY)
+message(STATUS "tally embeds code of ${owners}")
