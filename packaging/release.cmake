@@ -1,23 +1,31 @@
 # The whole release, made by one command from the source tree:
 #
-#   cmake -P packaging/release.cmake
+#   cmake [-DTALLY_MAINTAINER="Name <address>"] -P packaging/release.cmake
 #
-# For every target it configures afresh, builds, runs the whole test suite
-# and packages, each through the target's presets, then gathers the
-# packages, the .sha256 file beside each, and one SHA256SUMS over them all in
-# dist/. Before it builds anything it checks that every target's compiler and
-# emulator are there, and names the Debian package of each one missing; it
-# stops at the first step that fails. Only a release made whole leaves a
-# dist/, and an older one goes first. It installs nothing. Packaging runs
-# with umask 022, and under fakeroot for a builder other than root, so that
-# the packages hold root's files with the usual modes, byte for byte the same
-# whoever makes them.
+# For every target it configures afresh, in a folder of its own under
+# build-release/, builds, runs the whole test suite and packages, then
+# gathers the packages, the .sha256 file beside each, and one SHA256SUMS
+# over them all in dist/. Every TALLY_ setting given before -P reaches every
+# target's configure. Before it builds anything it checks that every tool is
+# there, and names the Debian package of each one missing; it stops at the
+# first step that fails. It touches no folder but build-release/ and dist/,
+# and dist/ only at the end: the new release is gathered beside it and takes
+# its place whole, so a release that stops leaves the one before as it was.
+# Files in dist/ are 0644 and the folder 0755, whatever the umask. It
+# installs nothing.
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
+set(builds ${source}/build-release)
 set(dist ${source}/dist)
 set(partial ${source}/dist.partial)
-file(REMOVE_RECURSE ${dist} ${partial})
+set(previous ${source}/dist.previous)
+
+# A release stopped between its last two renames left the one before here.
+if(EXISTS ${previous} AND NOT EXISTS ${dist})
+  file(RENAME ${previous} ${dist})
+endif()
+file(REMOVE_RECURSE ${partial} ${previous})
 
 # The targets are those with a package preset.
 file(READ ${source}/CMakePresets.json presets)
@@ -27,6 +35,14 @@ math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
   string(JSON name GET "${presets}" packagePresets ${i} name)
   list(APPEND targets ${name})
+endforeach()
+
+# The settings for every target: each TALLY_ variable given with -D.
+set(settings "")
+get_cmake_property(variables VARIABLES)
+list(FILTER variables INCLUDE REGEX "^TALLY_")
+foreach(variable IN LISTS variables)
+  list(APPEND settings "-D${variable}=${${variable}}")
 endforeach()
 
 # The toolchain file that a target's configure preset names, if any.
@@ -56,11 +72,16 @@ function(need tool package)
   endif()
 endfunction()
 
-# The tools that a target's toolchain file names, with the Debian packages
-# that it says they come from.
+# The compiler and the emulator (its program, before its arguments) that a
+# target's toolchain file names, with the Debian packages it says they come
+# from.
 function(check_toolchain file)
   include(${file})
-  set(tools ${CMAKE_CXX_COMPILER} ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set(tools ${CMAKE_CXX_COMPILER})
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+    list(APPEND tools ${emulator})
+  endif()
   foreach(tool package IN ZIP_LISTS tools tally_packages)
     need(${tool} ${package})
   endforeach()
@@ -68,14 +89,10 @@ function(check_toolchain file)
 endfunction()
 
 set(missing "")
-execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(package_as "")
-if(NOT uid STREQUAL "0")
-  need(fakeroot fakeroot)
-  set(package_as fakeroot)
-endif()
 need(gzip gzip)
+need(tar tar)
 need(dpkg-architecture dpkg-dev)
+need(dpkg-deb dpkg)
 need(c++ g++)
 foreach(target IN LISTS targets)
   toolchain_of(${target} toolchain)
@@ -88,11 +105,19 @@ if(missing)
   message(FATAL_ERROR "release: nothing was built, since these are missing:\n  ${missing}")
 endif()
 
-# Runs one step in the source tree, its output shown as it comes and kept
-# in `output`.
-function(step target what)
+# As many jobs as this machine has processors, unless the environment says
+# otherwise.
+cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+foreach(level CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL)
+  if(NOT DEFINED ENV{${level}})
+    set(ENV{${level}} ${jobs})
+  endif()
+endforeach()
+
+# Runs one step in `dir`, its output shown as it comes and kept in `output`.
+function(step target what dir)
   message(STATUS "release: ${target}: ${what}")
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${source} RESULT_VARIABLE failed OUTPUT_VARIABLE output
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${dir} RESULT_VARIABLE failed OUTPUT_VARIABLE output
                   ECHO_OUTPUT_VARIABLE)
   if(failed)
     message(FATAL_ERROR "release: ${target}: ${what} failed (${ARGN}), so no release was made")
@@ -102,10 +127,15 @@ endfunction()
 
 set(packages "")
 foreach(target IN LISTS targets)
-  step(${target} configure ${CMAKE_COMMAND} --preset ${target} --fresh)
-  step(${target} build ${CMAKE_COMMAND} --build --preset ${target})
-  step(${target} tests ${CMAKE_CTEST_COMMAND} --preset ${target})
-  step(${target} packages sh -c "umask 022 && exec \"$@\"" sh ${package_as} ${CMAKE_CPACK_COMMAND} --preset ${target})
+  # Its own folder, made anew: nothing of an earlier build there, the
+  # suite's nested one included, plays a part.
+  set(build ${builds}/${target})
+  file(REMOVE_RECURSE ${build})
+  file(MAKE_DIRECTORY ${build})
+  step(${target} configure ${source} ${CMAKE_COMMAND} --preset ${target} -B ${build} ${settings})
+  step(${target} build ${source} ${CMAKE_COMMAND} --build ${build})
+  step(${target} tests ${build} ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error)
+  step(${target} packages ${build} ${CMAKE_CPACK_COMMAND})
   # The packages are the ones that CPack says it made, each with its sum.
   string(REGEX MATCHALL "CPack: - package: [^\n]* generated\\." made "${output}")
   if(NOT made)
@@ -115,9 +145,12 @@ foreach(target IN LISTS targets)
   list(APPEND packages ${made})
 endforeach()
 
+set(file_mode FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(MAKE_DIRECTORY ${partial})
+file(CHMOD ${partial} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                  WORLD_EXECUTE)
 foreach(package IN LISTS packages)
-  file(COPY ${package} ${package}.sha256 DESTINATION ${partial})
+  file(COPY ${package} ${package}.sha256 DESTINATION ${partial} ${file_mode})
 endforeach()
 file(GLOB gathered LIST_DIRECTORIES false RELATIVE ${partial} ${partial}/*)
 list(FILTER gathered EXCLUDE REGEX "\\.sha256$")
@@ -127,6 +160,12 @@ foreach(name IN LISTS gathered)
   string(APPEND sums "${sum}  ${name}\n")
 endforeach()
 file(WRITE ${partial}/SHA256SUMS "${sums}")
+file(CHMOD ${partial}/SHA256SUMS PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+if(EXISTS ${dist})
+  file(RENAME ${dist} ${previous})
+endif()
 file(RENAME ${partial} ${dist})
+file(REMOVE_RECURSE ${previous})
 list(LENGTH gathered count)
 message(STATUS "release: ${count} packages, a .sha256 file for each and SHA256SUMS, in ${dist}")
