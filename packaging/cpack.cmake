@@ -1,4 +1,6 @@
-# Read by CPack once for each kind of package it makes.
+# Read by CPack once for each kind of package it makes, which sets no
+# policies of its own.
+cmake_policy(VERSION 3.25)
 
 # The .deb takes Debian's copyright and changelog in the place of the
 # licence file, and its files stand where they will be installed. An
@@ -24,25 +26,23 @@ endif()
 # the patterns of the build stand, and every file is 0644.
 set(CPACK_TALLY_EXECUTABLES "")
 if(CPACK_INSTALLED_DIRECTORIES AND CPACK_TALLY_GIT)
-  execute_process(COMMAND ${CPACK_TALLY_GIT} ls-files --others --directory -z
-                  WORKING_DIRECTORY ${CPACK_TALLY_SOURCE_DIR} OUTPUT_VARIABLE untracked RESULT_VARIABLE failed
-                  ERROR_QUIET)
-  execute_process(COMMAND ${CPACK_TALLY_GIT} ls-files --stage -z WORKING_DIRECTORY ${CPACK_TALLY_SOURCE_DIR}
-                  OUTPUT_VARIABLE tracked RESULT_VARIABLE failed_too ERROR_QUIET)
+  set(git ${CPACK_TALLY_GIT} -c core.quotePath=false ls-files)
+  execute_process(COMMAND ${git} --others --directory WORKING_DIRECTORY ${CPACK_TALLY_SOURCE_DIR}
+                  OUTPUT_VARIABLE untracked RESULT_VARIABLE failed ERROR_QUIET)
+  execute_process(COMMAND ${git} --stage WORKING_DIRECTORY ${CPACK_TALLY_SOURCE_DIR} OUTPUT_VARIABLE tracked
+                  RESULT_VARIABLE failed_too ERROR_QUIET)
   if(NOT failed AND NOT failed_too)
-    string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\1" tree "${CPACK_TALLY_SOURCE_DIR}")
-    string(REPLACE "\0" ";" untracked "${untracked}")
+    string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" tree "${CPACK_TALLY_SOURCE_DIR}")
+    string(REPLACE "\n" ";" untracked "${untracked}")
     foreach(entry IN LISTS untracked)
-      if(entry)
-        string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\1" entry "${entry}")
-        if(NOT entry MATCHES "/$")
-          string(APPEND entry "$")
-        endif()
-        list(APPEND CPACK_IGNORE_FILES "^${tree}/${entry}")
+      string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" entry "${entry}")
+      if(NOT entry MATCHES "/$")
+        string(APPEND entry "$")
       endif()
+      list(APPEND CPACK_IGNORE_FILES "^${tree}/${entry}")
     endforeach()
-    # "MODE OBJECT STAGE\tPATH" for each tracked file.
-    string(REPLACE "\0" ";" tracked "${tracked}")
+    # "MODE OBJECT STAGE<tab>PATH" for each tracked file.
+    string(REPLACE "\n" ";" tracked "${tracked}")
     foreach(entry IN LISTS tracked)
       if(entry MATCHES "^100755 [^\t]*\t(.*)")
         list(APPEND CPACK_TALLY_EXECUTABLES "${CMAKE_MATCH_1}")
