@@ -7,7 +7,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
 
 function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${CPACK_TOPLEVEL_DIRECTORY} RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "Could not repack a package: ${ARGN}")
   endif()
@@ -23,18 +23,16 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(REMOVE ${package})
     run(${CPACK_TALLY_GZIP} -9n ${package}.tar)
     file(RENAME ${package}.tar.gz ${package})
-  elseif(package MATCHES "\\.zip$")
-    # The same writer as CPack's, told the files in order; it takes its
-    # times from SOURCE_DATE_EPOCH, and a zip's are written in UTC here.
+  elseif(package MATCHES "\\.zip$" AND CPACK_TALLY_ZIP)
+    # Info-ZIP told the files in order, with no folder entries and none of
+    # the extra fields that hold the builder's user; a zip holds local
+    # times, so the files take SOURCE_DATE_EPOCH's in UTC.
     file(GLOB_RECURSE files RELATIVE ${CPACK_TOPLEVEL_DIRECTORY} "${CPACK_TEMPORARY_DIRECTORY}/*")
     list(SORT files)
     file(REMOVE ${package})
-    execute_process(COMMAND ${CPACK_TALLY_CMAKE} -E env TZ=UTC ${CPACK_TALLY_CMAKE} -E tar cf ${package}
-                            --format=zip -- ${files}
-                    WORKING_DIRECTORY ${CPACK_TOPLEVEL_DIRECTORY} RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "Could not repack ${package}")
-    endif()
+    set(utc ${CPACK_TALLY_CMAKE} -E env TZ=UTC)
+    run(${utc} touch -d @${epoch} -- ${files})
+    run(${utc} ${CPACK_TALLY_ZIP} -X -D -9 -q ${package} -- ${files})
   elseif(package MATCHES "\\.deb$")
     # dpkg-deb builds it again from its own files: sorted, root's, with
     # SOURCE_DATE_EPOCH's time and 0644 members. Installed-Size counts as
