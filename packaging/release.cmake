@@ -5,13 +5,16 @@
 # For every target it configures afresh, builds, runs the whole test suite
 # and packages, each through the target's presets, then gathers the
 # packages, the .sha256 file beside each, and one SHA256SUMS over them all in
-# dist/. Before it builds anything it checks that every target's compiler and
-# emulator are there, and names the Debian package of each one missing; it
-# stops at the first step that fails. Only a release made whole leaves a
-# dist/, and an older one goes first. It installs nothing. Packaging runs
-# with umask 022, and under fakeroot for a builder other than root, so that
-# the packages hold root's files with the usual modes, byte for byte the same
-# whoever makes them.
+# dist/, and makes dist/ a site with packaging/site.cmake: apt and dnf
+# repositories and Scoop and winget manifests for the address given as
+# -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID if given
+# (both before -P). Before it builds anything it checks that every target's
+# compiler and emulator and every packaging tool are there, and names the
+# Debian package of each one missing; it stops at the first step that fails.
+# Only a release made whole leaves a dist/, and an older one goes first. It
+# installs nothing. Packaging runs with umask 022, and under fakeroot for a
+# builder other than root, so that the packages hold root's files with the
+# usual modes, byte for byte the same whoever makes them.
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
@@ -77,6 +80,13 @@ endif()
 need(gzip gzip)
 need(dpkg-architecture dpkg-dev)
 need(c++ g++)
+need(rpmbuild rpm)
+need(apt-ftparchive apt-utils)
+need(createrepo_c createrepo-c)
+if(TALLY_SIGNING_KEY)
+  need(gpg gpg)
+  need(rpmsign rpm)
+endif()
 foreach(target IN LISTS targets)
   toolchain_of(${target} toolchain)
   if(toolchain)
@@ -86,6 +96,19 @@ endforeach()
 if(missing)
   list(JOIN missing "\n  " missing)
   message(FATAL_ERROR "release: nothing was built, since these are missing:\n  ${missing}")
+endif()
+if(TALLY_SIGNING_KEY)
+  execute_process(COMMAND gpg --batch --list-secret-keys -- ${TALLY_SIGNING_KEY} RESULT_VARIABLE absent OUTPUT_QUIET
+                  ERROR_QUIET)
+  if(absent)
+    message(FATAL_ERROR "release: nothing was built, since gpg has no secret key '${TALLY_SIGNING_KEY}'")
+  endif()
+endif()
+
+# The settings of the release that the packages take.
+set(settings "")
+if(DEFINED TALLY_RELEASE_URL)
+  list(APPEND settings "-DTALLY_RELEASE_URL=${TALLY_RELEASE_URL}")
 endif()
 
 # Runs one step in the source tree, its output shown as it comes and kept
@@ -102,7 +125,7 @@ endfunction()
 
 set(packages "")
 foreach(target IN LISTS targets)
-  step(${target} configure ${CMAKE_COMMAND} --preset ${target} --fresh)
+  step(${target} configure ${CMAKE_COMMAND} --preset ${target} --fresh ${settings})
   step(${target} build ${CMAKE_COMMAND} --build --preset ${target})
   step(${target} tests ${CMAKE_CTEST_COMMAND} --preset ${target})
   step(${target} packages sh -c "umask 022 && exec \"$@\"" sh ${package_as} ${CMAKE_CPACK_COMMAND} --preset ${target})
@@ -127,6 +150,16 @@ foreach(name IN LISTS gathered)
   string(APPEND sums "${sum}  ${name}\n")
 endforeach()
 file(WRITE ${partial}/SHA256SUMS "${sums}")
+# The packages become a site: apt's and dnf's repositories, the manifests,
+# and the signatures when there is a key.
+set(site_settings "-DTALLY_SITE=${partial}")
+foreach(setting IN ITEMS TALLY_RELEASE_URL TALLY_SIGNING_KEY)
+  if(DEFINED ${setting})
+    list(APPEND site_settings "-D${setting}=${${setting}}")
+  endif()
+endforeach()
+step(site "repositories, manifests and signatures" ${CMAKE_COMMAND} ${site_settings} -P
+     ${CMAKE_CURRENT_LIST_DIR}/site.cmake)
 file(RENAME ${partial} ${dist})
 list(LENGTH gathered count)
-message(STATUS "release: ${count} packages, a .sha256 file for each and SHA256SUMS, in ${dist}")
+message(STATUS "release: ${count} packages, a .sha256 file for each, SHA256SUMS and the site, in ${dist}")
