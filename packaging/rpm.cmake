@@ -31,7 +31,8 @@ set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_FILE_NAME tally-${PROJECT_VERSION}-${CPACK_RPM_PACKAGE_RELEASE}.${rpm_arch}.rpm)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
-set(CPACK_RPM_PACKAGE_URL ${TALLY_RELEASE_URL})
+string(REGEX REPLACE "/+$" "" rpm_url "${TALLY_RELEASE_URL}")
+set(CPACK_RPM_PACKAGE_URL ${rpm_url})
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # Installed where it says, never under another prefix (only the rpm
 # generator reads this).
