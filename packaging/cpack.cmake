@@ -10,6 +10,12 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_COMPONENTS_ALL program debian)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 endif()
+# The .rpm takes the licence where rpm distributions keep licences.
+if(CPACK_GENERATOR STREQUAL "RPM")
+  set(CPACK_RPM_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL program rpm)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+endif()
 
 # The files' times are the release's date, so that the same sources give
 # the same packages byte for byte, unless whoever builds them says

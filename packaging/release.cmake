@@ -5,14 +5,17 @@
 # For every target it configures afresh, in a folder of its own under
 # build-release/, builds, runs the whole test suite and packages, then
 # gathers the packages, the .sha256 file beside each, and one SHA256SUMS
-# over them all in dist/. Every TALLY_ setting given before -P reaches every
-# target's configure. Before it builds anything it checks that every tool is
-# there, and names the Debian package of each one missing; it stops at the
-# first step that fails. It touches no folder but build-release/ and dist/,
-# and dist/ only at the end: the new release is gathered beside it and takes
-# its place whole, so a release that stops leaves the one before as it was.
-# Files in dist/ are 0644 and the folder 0755, whatever the umask. It
-# installs nothing.
+# over them all in dist/, and makes dist/ a site with packaging/site.cmake:
+# apt and dnf repositories and Scoop and winget manifests for the address
+# given as -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID
+# if given. Every TALLY_ setting given before -P reaches every target's
+# configure. Before it builds anything it checks that every tool is there,
+# and names the Debian package of each one missing; it stops at the first
+# step that fails. It touches no folder but build-release/ and dist/, and
+# dist/ only at the end: the new release is gathered beside it and takes its
+# place whole, so a release that stops leaves the one before as it was.
+# Files in dist/ are 0644 and folders 0755, whatever the umask. It installs
+# nothing.
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
@@ -37,10 +40,12 @@ foreach(i RANGE ${last})
   list(APPEND targets ${name})
 endforeach()
 
-# The settings for every target: each TALLY_ variable given with -D.
+# The settings for every target: each TALLY_ variable given with -D, but
+# the key, which only the site takes.
 set(settings "")
 get_cmake_property(variables VARIABLES)
 list(FILTER variables INCLUDE REGEX "^TALLY_")
+list(REMOVE_ITEM variables TALLY_SIGNING_KEY)
 foreach(variable IN LISTS variables)
   list(APPEND settings "-D${variable}=${${variable}}")
 endforeach()
@@ -95,6 +100,13 @@ need(dpkg-architecture dpkg-dev)
 need(dpkg-deb dpkg)
 need(c++ g++)
 need(zip zip)
+need(rpmbuild rpm)
+need(apt-ftparchive apt-utils)
+need(createrepo_c createrepo-c)
+if(TALLY_SIGNING_KEY)
+  need(gpg gpg)
+  need(rpmsign rpm)
+endif()
 foreach(target IN LISTS targets)
   toolchain_of(${target} toolchain)
   if(toolchain)
@@ -104,6 +116,13 @@ endforeach()
 if(missing)
   list(JOIN missing "\n  " missing)
   message(FATAL_ERROR "release: nothing was built, since these are missing:\n  ${missing}")
+endif()
+if(TALLY_SIGNING_KEY)
+  execute_process(COMMAND gpg --batch --list-secret-keys -- ${TALLY_SIGNING_KEY} RESULT_VARIABLE absent OUTPUT_QUIET
+                  ERROR_QUIET)
+  if(absent)
+    message(FATAL_ERROR "release: nothing was built, since gpg has no secret key '${TALLY_SIGNING_KEY}'")
+  endif()
 endif()
 
 # As many jobs as this machine has processors, unless the environment says
@@ -146,12 +165,9 @@ foreach(target IN LISTS targets)
   list(APPEND packages ${made})
 endforeach()
 
-set(file_mode FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(MAKE_DIRECTORY ${partial})
-file(CHMOD ${partial} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                                  WORLD_EXECUTE)
 foreach(package IN LISTS packages)
-  file(COPY ${package} ${package}.sha256 DESTINATION ${partial} ${file_mode})
+  file(COPY ${package} ${package}.sha256 DESTINATION ${partial})
 endforeach()
 file(GLOB gathered LIST_DIRECTORIES false RELATIVE ${partial} ${partial}/*)
 list(FILTER gathered EXCLUDE REGEX "\\.sha256$")
@@ -161,7 +177,19 @@ foreach(name IN LISTS gathered)
   string(APPEND sums "${sum}  ${name}\n")
 endforeach()
 file(WRITE ${partial}/SHA256SUMS "${sums}")
-file(CHMOD ${partial}/SHA256SUMS PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The packages become a site: apt's and dnf's repositories, the manifests,
+# and the signatures when there is a key; then every file 0644 and every
+# folder 0755.
+set(site_settings "-DTALLY_SITE=${partial}")
+foreach(setting IN ITEMS TALLY_RELEASE_URL TALLY_SIGNING_KEY)
+  if(DEFINED ${setting})
+    list(APPEND site_settings "-D${setting}=${${setting}}")
+  endif()
+endforeach()
+step(site "repositories, manifests and signatures" ${source} ${CMAKE_COMMAND} ${site_settings} -P
+     ${CMAKE_CURRENT_LIST_DIR}/site.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
+usual_modes(${partial})
 
 if(EXISTS ${dist})
   file(RENAME ${dist} ${previous})
@@ -169,4 +197,4 @@ endif()
 file(RENAME ${partial} ${dist})
 file(REMOVE_RECURSE ${previous})
 list(LENGTH gathered count)
-message(STATUS "release: ${count} packages, a .sha256 file for each and SHA256SUMS, in ${dist}")
+message(STATUS "release: ${count} packages, a .sha256 file for each, SHA256SUMS and the site, in ${dist}")

@@ -1,0 +1,71 @@
+# The .rpm, for the processors that rpm-based distributions run, named and
+# labelled by rpm's name for the architecture: tally-VERSION-1.ARCH.rpm. It
+# holds what the .deb holds, where those distributions keep it: the program,
+# the manual page, the README as documentation and the licence in
+# /usr/share/licenses/tally. Included from CMakeLists.txt in this folder, with
+# `processor`, `system` and the changelog's date and notes known.
+
+# The address that the release is served at, which the package names as the
+# project's own.
+set(TALLY_RELEASE_URL "https://example.org/tally" CACHE STRING "The address that the release's dist/ is served at")
+
+# rpm's names for the processors that `uname -m` names. armel's ARMv5 has no
+# rpm distribution left to run it, so it gets no .rpm.
+set(rpm_arch_x86_64 x86_64)
+set(rpm_arch_aarch64 aarch64)
+set(rpm_arch_armv7l armv7hl)
+set(rpm_arch_i686 i686)
+set(rpm_arch_ppc64le ppc64le)
+set(rpm_arch_riscv64 riscv64)
+set(rpm_arch_s390x s390x)
+set(rpm_arch ${rpm_arch_${processor}})
+
+find_program(TALLY_RPMBUILD rpmbuild)
+if(NOT (system STREQUAL "linux" AND rpm_arch AND TALLY_RPMBUILD))
+  return()
+endif()
+
+list(APPEND CPACK_GENERATOR RPM)
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${rpm_arch})
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_FILE_NAME tally-${PROJECT_VERSION}-${CPACK_RPM_PACKAGE_RELEASE}.${rpm_arch}.rpm)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
+string(REGEX REPLACE "/+$" "" rpm_url "${TALLY_RELEASE_URL}")
+set(CPACK_RPM_PACKAGE_URL ${rpm_url})
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# Installed where it says, never under another prefix (only the rpm
+# generator reads this).
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_COMPRESSION_TYPE xz)
+# The folders that the system's own packages own stay theirs.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1 /usr/share/licenses)
+set(CPACK_RPM_USER_FILELIST "%doc /usr/share/doc/tally/README.md" "%license /usr/share/licenses/tally/LICENSE")
+if(tally_notices)
+  list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/share/doc/tally/NOTICES")
+endif()
+# rpm's own strip step runs this machine's strip, which cannot read another
+# processor's binary: CPack strips with the toolchain's instead. The same
+# sources give the same bytes with these, which Debian's rpm leaves off; and
+# the package holds no build-id links that the .deb lacks.
+set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
+set(CPACK_RPM_SPEC_MORE_DEFINE
+    "%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible
+%define packager ${CPACK_PACKAGE_CONTACT}
+%define _build_id_links none")
+
+# The changelog's newest entry, in rpm's form.
+string(REGEX REPLACE "^([A-Z][a-z]+), ([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" rpm_date
+                     "${tally_debian_date}")
+# Each pattern begins at a line end: CMake tries a leading ^ again after
+# every match.
+string(REGEX REPLACE "\n  \\* " "\n- " rpm_notes "\n${tally_debian_changelog}")
+string(REPLACE "\n  " "\n" rpm_notes "${rpm_notes}")
+file(CONFIGURE OUTPUT rpm-changelog
+     CONTENT "* ${rpm_date} ${CPACK_PACKAGE_CONTACT} - ${PROJECT_VERSION}-${CPACK_RPM_PACKAGE_RELEASE}${rpm_notes}")
+set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/tally COMPONENT rpm
+        EXCLUDE_FROM_ALL)
