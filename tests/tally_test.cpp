@@ -77,13 +77,15 @@ Outcome tally_on(std::string input)
 }
 
 // The whole of what a caller sees: one answer line, nothing on standard
-// error, status 0.
+// error, status 0. A run that hangs fails at once, so that a table of cases
+// (through ASSERT_NO_FATAL_FAILURE) stops at the first that hangs instead of
+// waiting out each row's time-out in turn.
 void expect_answer(const Outcome& got, const std::string& line)
 {
+    ASSERT_FALSE(got.timed_out) << "no end within the time-out; what it wrote: " << shown(got.out);
     EXPECT_EQ(got.out, line + line_end);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(got.status, 0);
-    EXPECT_FALSE(got.timed_out);
 }
 
 struct Case {
@@ -170,7 +172,7 @@ TEST_P(Bytes, OnlyTheSixWhitespaceBytesEndTheWord)
         how.env = GetParam().env;
         how.input = std::string("s") + static_cast<char>(b) + "dd\n";
         SCOPED_TRACE("input: " + shown(how.input));
-        expect_answer(run(tally, how), model(how.input));
+        ASSERT_NO_FATAL_FAILURE(expect_answer(run(tally, how), model(how.input)));
     }
 }
 
@@ -194,7 +196,7 @@ TEST(Arguments, AreIgnored)
         how.args = args;
         how.input = "dd\n";
         SCOPED_TRACE("first argument: " + args.front());
-        expect_answer(run(tally, how), "d 2");
+        ASSERT_NO_FATAL_FAILURE(expect_answer(run(tally, how), "d 2"));
     }
 }
 
@@ -360,7 +362,7 @@ TEST(Responsive, AnswersOnceTheWordEndsWhileInputStaysOpen)
         how.input = c.input;
         how.hold_stdin = true;
         how.timeout = 20;
-        expect_answer(run(tally, how), c.line);
+        ASSERT_NO_FATAL_FAILURE(expect_answer(run(tally, how), c.line));
     }
 }
 
