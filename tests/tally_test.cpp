@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -59,14 +60,22 @@ std::string model(std::string_view in)
     std::size_t end = begin;
     while (end < in.size() && !space(in[end]))
         ++end;
-    std::map<char, long> count;
-    for (const char c : in.substr(begin, end - begin))
-        ++count[c];
+    std::array<long long, 256> count{};
+    for (std::size_t i = begin; i < end; ++i)
+        ++count[static_cast<unsigned char>(in[i])];
     char best = 's';
     for (const char c : {'d', 'o'})
-        if (count[c] > count[best])
+        if (count[static_cast<unsigned char>(c)] > count[static_cast<unsigned char>(best)])
             best = c;
-    return std::string(1, best) + " " + std::to_string(count[best]);
+    return std::string(1, best) + " " + std::to_string(count[static_cast<unsigned char>(best)]);
+}
+
+std::string repeat(std::string_view unit, std::size_t times)
+{
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i)
+        all += unit;
+    return all;
 }
 
 Outcome tally_on(std::string input)
@@ -144,15 +153,23 @@ const std::vector<Case> words = {
     {"CtrlZInTheWord", std::string("ss") + ctrl_z + "dddd\r\n", "d 4", "s 2"},
     {"CtrlZBeforeTheWord", std::string(" ") + ctrl_z + "ooo\r\n", "o 3", "s 0"},
     {"ManyDigits", std::string(1234567, 'o') + "\n", "o 1234567"},
+    // Past the first 240 bytes, which are counted a vector at a time, in
+    // runs unlike the first, with upper case among them; each letter wins
+    // once.
+    {"PastTheRunSWins", std::string(240, 'D') + repeat("oOdDs", 60) + std::string(20, 's'), "s 80"},
+    {"PastTheRunDWins", std::string(240, 'O') + repeat("sSoOd", 60) + std::string(20, 'd'), "d 80"},
+    {"PastTheRunOWins", std::string(240, 'S') + repeat("dDsSo", 60) + std::string(20, 'o'), "o 80"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Words, Answer, testing::ValuesIn(words), case_name);
 
 // Every byte but the six whitespace bytes (and on Windows Ctrl-Z, which ends
-// the input) belongs to the word, whatever locale the environment names. Some of these
-// locales are seldom installed, and one exists nowhere: they stay, since a
-// program that took its locale from the environment would fail or answer
-// otherwise on a locale that it cannot load, and this one never does.
+// the input) belongs to the word, whatever locale the environment names, and
+// so does the byte just after a full piece, which is looked at on its own.
+// Some of these locales are seldom installed, and one exists nowhere: they
+// stay, since a program that took its locale from the environment would fail
+// or answer otherwise on a locale that it cannot load, and this one never
+// does.
 struct Locale {
     const char* name;
     std::vector<std::string> env;
@@ -165,14 +182,32 @@ void PrintTo(const Locale& l, std::ostream* os)
 
 class Bytes : public testing::TestWithParam<Locale> {};
 
+// Two pieces and a byte of the letters mixed with other bytes, and just after
+// each full piece a byte that a locale might take for a space (NEL, NBSP).
+std::string long_word()
+{
+    const std::string mix("sdoSDOddo\0\x80\xff", 12);
+    std::string word;
+    for (std::size_t i = 0; i <= 2 * piece; ++i)
+        word += mix[i % mix.size()];
+    word[piece] = '\x85';
+    word[2 * piece] = '\xa0';
+    return word;
+}
+
 TEST_P(Bytes, OnlyTheSixWhitespaceBytesEndTheWord)
 {
-    for (int b = 0; b < 256; ++b) {
+    std::vector<std::string> inputs;
+    for (int b = 0; b < 256; ++b)
+        inputs.push_back(std::string("s") + static_cast<char>(b) + "dd\n");
+    inputs.push_back(long_word() + "\n");
+    inputs.push_back(std::string(piece, 'd') + "\v" + std::string(piece + 1, 's') + "\n");
+    for (const std::string& input : inputs) {
         Spawn how;
         how.env = GetParam().env;
-        how.input = std::string("s") + static_cast<char>(b) + "dd\n";
-        SCOPED_TRACE("input: " + shown(how.input));
-        ASSERT_NO_FATAL_FAILURE(expect_answer(run(tally, how), model(how.input)));
+        how.input = input;
+        SCOPED_TRACE("input: " + shown(input));
+        ASSERT_NO_FATAL_FAILURE(expect_answer(run(tally, how), model(input)));
     }
 }
 
@@ -280,7 +315,7 @@ TEST(Files, InputFromAndOutputToRegularFiles)
 // the 512-byte stream buffer, BUFSIZ, that libstdc++ reads through on
 // Windows), then the end of the input, whitespace or Ctrl-Z, with or
 // without a longer word of s after it. A word of d alone shows a byte lost
-// or counted twice.
+// or counted twice, and the longer word one taken for part of it.
 // What follows the word: whitespace, and after it, where `then_word` is
 // set, a longer word of s and the same whitespace again. The inputs are
 // made as each case runs, so that this process stays small: a child counts
@@ -295,7 +330,7 @@ struct Boundary {
     {
         std::string in = std::string(length, 'd') + space;
         if (then_word)
-            in += std::string(3 * piece + 2, 's') + space;
+            in += std::string(std::max(length, 3 * piece) + 2, 's') + space;
         return in;
     }
 };
@@ -309,11 +344,8 @@ class PieceEdges : public testing::TestWithParam<Boundary> {};
 
 TEST_P(PieceEdges, CountEveryByteOnce)
 {
-    const Boundary& b = GetParam();
-    // Outside Windows, Ctrl-Z and the longer word after it are of the word.
-    const bool in_word = !text_mode && b.space[0] == ctrl_z;
-    expect_answer(tally_on(b.input()),
-                  in_word ? "s " + std::to_string(3 * piece + 2) : "d " + std::to_string(b.length));
+    const std::string input = GetParam().input();
+    expect_answer(tally_on(input), model(input));
 }
 
 std::vector<Boundary> boundaries()
@@ -323,7 +355,11 @@ std::vector<Boundary> boundaries()
         {0, "CarriageReturn", "\r", false},
         {0, "CrLf", "\r\n", false},
         {0, "SpaceAndWord", " ", true},
+        {0, "TabAndWord", "\t", true},
         {0, "LineAndWord", "\n", true},
+        {0, "VerticalTabAndWord", "\v", true},
+        {0, "FormFeedAndWord", "\f", true},
+        {0, "CarriageReturnAndWord", "\r", true},
         {0, "CrLfAndWord", "\r\n", true},
         {0, "CtrlZAndWord", "\x1a", true},
     };
