@@ -452,7 +452,7 @@ TEST(LongWord, CountsPast31BitsInFlatMemory)
         }
         write_all(fd, "\n");
     };
-    how.timeout = 600;
+    how.timeout = 300;
     const Outcome got = run(tally, how);
     expect_answer(got, "s 2147483653");
     EXPECT_LT(got.peak_kib, 64 * 1024) << "peak resident memory in KiB";
