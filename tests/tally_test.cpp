@@ -406,17 +406,22 @@ TEST(Responsive, AnswersAtATerminal)
 {
     if (text_mode)
         GTEST_SKIP() << "a POSIX terminal: Windows has consoles, which a tally.exe run here never meets";
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    // Typed ahead of the program's start, and the terminal stays open.
-    ASSERT_TRUE(write_all(master, "  soddo\n"));
-    Spawn how;
-    how.stdin_path = ptsname(master);
-    how.timeout = 20;
-    expect_answer(run(tally, how), "d 2");
-    close(master);
+    // Typed ahead of the program's start, and the terminal stays open: a
+    // line, or a word that a first Ctrl-D hands over and a second ends.
+    for (const char* typed : {"  soddo\n", "  soddo\x04\x04"}) {
+        SCOPED_TRACE("typed: " + shown(typed));
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        ASSERT_TRUE(write_all(master, typed));
+        Spawn how;
+        how.stdin_path = ptsname(master);
+        how.timeout = 20;
+        const Outcome got = run(tally, how);
+        close(master);
+        ASSERT_NO_FATAL_FAILURE(expect_answer(got, "d 2"));
+    }
 }
 
 // The other side of the same promise: while the word may still go on, the
