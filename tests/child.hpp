@@ -4,6 +4,11 @@
 // fed from a writer thread of ours, so that no size of input can deadlock
 // against its output. Its standard output and error are captured, and its
 // exit status, wall time and peak memory reported.
+//
+// A run leaves nothing behind: when it ends, however it ends, the child's
+// process group is killed and the writer stopped and joined, and a test
+// process ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT kills the group of the
+// run under way before it dies.
 #pragma once
 
 #include <functional>
@@ -17,7 +22,8 @@ struct Spawn {
 
     // Standard input is a pipe, written by `feed` or else filled with `input`,
     // and closed once written unless `hold_stdin` keeps it open until the
-    // child has exited. `stdin_path` names a file to read instead, and
+    // child has exited. `feed` writes with write_all, which gives up once the
+    // run is over. `stdin_path` names a file to read instead, and
     // `stdin_closed` leaves descriptor 0 closed.
     std::string input;
     std::function<void(int fd)> feed;
@@ -30,7 +36,10 @@ struct Spawn {
     std::string stdout_path;
     bool stdout_closed = false;
 
-    double timeout = 60; // seconds before the child and its process group are killed
+    // Seconds from the start until the child and its process group are
+    // killed, whether the child is still running or has left its output
+    // streams open behind it.
+    double timeout = 60;
 };
 
 struct Outcome {
@@ -49,5 +58,6 @@ struct Outcome {
 // emulator to run it under, if any; `how.args` follow it.
 Outcome run(const std::vector<std::string>& command, const Spawn& how);
 
-// Writes all of `bytes` to `fd`; false once the reader has gone.
+// Writes all of `bytes` to `fd`; false once the reader has gone or, on the
+// pipe that a run feeds, once that run is over.
 bool write_all(int fd, std::string_view bytes);

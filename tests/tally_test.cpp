@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -59,14 +60,22 @@ std::string model(std::string_view in)
     std::size_t end = begin;
     while (end < in.size() && !space(in[end]))
         ++end;
-    std::map<char, long> count;
-    for (const char c : in.substr(begin, end - begin))
-        ++count[c];
+    std::array<long long, 256> count{};
+    for (std::size_t i = begin; i < end; ++i)
+        ++count[static_cast<unsigned char>(in[i])];
     char best = 's';
     for (const char c : {'d', 'o'})
-        if (count[c] > count[best])
+        if (count[static_cast<unsigned char>(c)] > count[static_cast<unsigned char>(best)])
             best = c;
-    return std::string(1, best) + " " + std::to_string(count[best]);
+    return std::string(1, best) + " " + std::to_string(count[static_cast<unsigned char>(best)]);
+}
+
+std::string repeat(std::string_view unit, std::size_t times)
+{
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i)
+        all += unit;
+    return all;
 }
 
 Outcome tally_on(std::string input)
@@ -77,13 +86,15 @@ Outcome tally_on(std::string input)
 }
 
 // The whole of what a caller sees: one answer line, nothing on standard
-// error, status 0.
+// error, status 0. A run that hangs fails at once, so that a table of cases
+// (through ASSERT_NO_FATAL_FAILURE) stops at the first that hangs instead of
+// waiting out each row's time-out in turn.
 void expect_answer(const Outcome& got, const std::string& line)
 {
+    ASSERT_FALSE(got.timed_out) << "no end within the time-out; what it wrote: " << shown(got.out);
     EXPECT_EQ(got.out, line + line_end);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(got.status, 0);
-    EXPECT_FALSE(got.timed_out);
 }
 
 struct Case {
@@ -142,15 +153,23 @@ const std::vector<Case> words = {
     {"CtrlZInTheWord", std::string("ss") + ctrl_z + "dddd\r\n", "d 4", "s 2"},
     {"CtrlZBeforeTheWord", std::string(" ") + ctrl_z + "ooo\r\n", "o 3", "s 0"},
     {"ManyDigits", std::string(1234567, 'o') + "\n", "o 1234567"},
+    // Past the first 240 bytes, which are counted a vector at a time, in
+    // runs unlike the first, with upper case among them; each letter wins
+    // once.
+    {"PastTheRunSWins", std::string(240, 'D') + repeat("oOdDs", 60) + std::string(20, 's'), "s 80"},
+    {"PastTheRunDWins", std::string(240, 'O') + repeat("sSoOd", 60) + std::string(20, 'd'), "d 80"},
+    {"PastTheRunOWins", std::string(240, 'S') + repeat("dDsSo", 60) + std::string(20, 'o'), "o 80"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Words, Answer, testing::ValuesIn(words), case_name);
 
 // Every byte but the six whitespace bytes (and on Windows Ctrl-Z, which ends
-// the input) belongs to the word, whatever locale the environment names. Some of these
-// locales are seldom installed, and one exists nowhere: they stay, since a
-// program that took its locale from the environment would fail or answer
-// otherwise on a locale that it cannot load, and this one never does.
+// the input) belongs to the word, whatever locale the environment names, and
+// so does the byte just after a full piece, which is looked at on its own.
+// Some of these locales are seldom installed, and one exists nowhere: they
+// stay, since a program that took its locale from the environment would fail
+// or answer otherwise on a locale that it cannot load, and this one never
+// does.
 struct Locale {
     const char* name;
     std::vector<std::string> env;
@@ -163,14 +182,32 @@ void PrintTo(const Locale& l, std::ostream* os)
 
 class Bytes : public testing::TestWithParam<Locale> {};
 
+// Two pieces and a byte of the letters mixed with other bytes, and just after
+// each full piece a byte that a locale might take for a space (NEL, NBSP).
+std::string long_word()
+{
+    const std::string mix("sdoSDOddo\0\x80\xff", 12);
+    std::string word;
+    for (std::size_t i = 0; i <= 2 * piece; ++i)
+        word += mix[i % mix.size()];
+    word[piece] = '\x85';
+    word[2 * piece] = '\xa0';
+    return word;
+}
+
 TEST_P(Bytes, OnlyTheSixWhitespaceBytesEndTheWord)
 {
-    for (int b = 0; b < 256; ++b) {
+    std::vector<std::string> inputs;
+    for (int b = 0; b < 256; ++b)
+        inputs.push_back(std::string("s") + static_cast<char>(b) + "dd\n");
+    inputs.push_back(long_word() + "\n");
+    inputs.push_back(std::string(piece, 'd') + "\v" + std::string(piece + 1, 's') + "\n");
+    for (const std::string& input : inputs) {
         Spawn how;
         how.env = GetParam().env;
-        how.input = std::string("s") + static_cast<char>(b) + "dd\n";
-        SCOPED_TRACE("input: " + shown(how.input));
-        expect_answer(run(tally, how), model(how.input));
+        how.input = input;
+        SCOPED_TRACE("input: " + shown(input));
+        ASSERT_NO_FATAL_FAILURE(expect_answer(run(tally, how), model(input)));
     }
 }
 
@@ -194,7 +231,7 @@ TEST(Arguments, AreIgnored)
         how.args = args;
         how.input = "dd\n";
         SCOPED_TRACE("first argument: " + args.front());
-        expect_answer(run(tally, how), "d 2");
+        ASSERT_NO_FATAL_FAILURE(expect_answer(run(tally, how), "d 2"));
     }
 }
 
@@ -278,7 +315,7 @@ TEST(Files, InputFromAndOutputToRegularFiles)
 // the 512-byte stream buffer, BUFSIZ, that libstdc++ reads through on
 // Windows), then the end of the input, whitespace or Ctrl-Z, with or
 // without a longer word of s after it. A word of d alone shows a byte lost
-// or counted twice.
+// or counted twice, and the longer word one taken for part of it.
 // What follows the word: whitespace, and after it, where `then_word` is
 // set, a longer word of s and the same whitespace again. The inputs are
 // made as each case runs, so that this process stays small: a child counts
@@ -293,7 +330,7 @@ struct Boundary {
     {
         std::string in = std::string(length, 'd') + space;
         if (then_word)
-            in += std::string(3 * piece + 2, 's') + space;
+            in += std::string(std::max(length, 3 * piece) + 2, 's') + space;
         return in;
     }
 };
@@ -307,11 +344,8 @@ class PieceEdges : public testing::TestWithParam<Boundary> {};
 
 TEST_P(PieceEdges, CountEveryByteOnce)
 {
-    const Boundary& b = GetParam();
-    // Outside Windows, Ctrl-Z and the longer word after it are of the word.
-    const bool in_word = !text_mode && b.space[0] == ctrl_z;
-    expect_answer(tally_on(b.input()),
-                  in_word ? "s " + std::to_string(3 * piece + 2) : "d " + std::to_string(b.length));
+    const std::string input = GetParam().input();
+    expect_answer(tally_on(input), model(input));
 }
 
 std::vector<Boundary> boundaries()
@@ -321,7 +355,11 @@ std::vector<Boundary> boundaries()
         {0, "CarriageReturn", "\r", false},
         {0, "CrLf", "\r\n", false},
         {0, "SpaceAndWord", " ", true},
+        {0, "TabAndWord", "\t", true},
         {0, "LineAndWord", "\n", true},
+        {0, "VerticalTabAndWord", "\v", true},
+        {0, "FormFeedAndWord", "\f", true},
+        {0, "CarriageReturnAndWord", "\r", true},
         {0, "CrLfAndWord", "\r\n", true},
         {0, "CtrlZAndWord", "\x1a", true},
     };
@@ -360,7 +398,7 @@ TEST(Responsive, AnswersOnceTheWordEndsWhileInputStaysOpen)
         how.input = c.input;
         how.hold_stdin = true;
         how.timeout = 20;
-        expect_answer(run(tally, how), c.line);
+        ASSERT_NO_FATAL_FAILURE(expect_answer(run(tally, how), c.line));
     }
 }
 
@@ -368,17 +406,22 @@ TEST(Responsive, AnswersAtATerminal)
 {
     if (text_mode)
         GTEST_SKIP() << "a POSIX terminal: Windows has consoles, which a tally.exe run here never meets";
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    // Typed ahead of the program's start, and the terminal stays open.
-    ASSERT_TRUE(write_all(master, "  soddo\n"));
-    Spawn how;
-    how.stdin_path = ptsname(master);
-    how.timeout = 20;
-    expect_answer(run(tally, how), "d 2");
-    close(master);
+    // Typed ahead of the program's start, and the terminal stays open: a
+    // line, or a word that a first Ctrl-D hands over and a second ends.
+    for (const char* typed : {"  soddo\n", "  soddo\x04\x04"}) {
+        SCOPED_TRACE("typed: " + shown(typed));
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        ASSERT_TRUE(write_all(master, typed));
+        Spawn how;
+        how.stdin_path = ptsname(master);
+        how.timeout = 20;
+        const Outcome got = run(tally, how);
+        close(master);
+        ASSERT_NO_FATAL_FAILURE(expect_answer(got, "d 2"));
+    }
 }
 
 // The other side of the same promise: while the word may still go on, the
@@ -414,7 +457,7 @@ TEST(LongWord, CountsPast31BitsInFlatMemory)
         }
         write_all(fd, "\n");
     };
-    how.timeout = 600;
+    how.timeout = 300;
     const Outcome got = run(tally, how);
     expect_answer(got, "s 2147483653");
     EXPECT_LT(got.peak_kib, 64 * 1024) << "peak resident memory in KiB";
