@@ -4,7 +4,8 @@
 # program through. The source package's files take git's modes instead.
 include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
 
-# 0755 for what git records as executable, 0644 for the rest.
+# The source package, made from the tree rather than from this build's
+# install: 0755 for what git records as executable, 0644 for the rest.
 if(CPACK_INSTALLED_DIRECTORIES)
   usual_modes(${CPACK_TEMPORARY_DIRECTORY})
   foreach(path IN LISTS CPACK_TALLY_EXECUTABLES)
