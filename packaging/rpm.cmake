@@ -45,9 +45,9 @@ if(tally_notices)
   list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/share/doc/tally/NOTICES")
 endif()
 # rpm's own strip step runs this machine's strip, which cannot read another
-# processor's binary: CPack strips with the toolchain's instead. The same
-# sources give the same bytes with these, which Debian's rpm leaves off; and
-# the package holds no build-id links that the .deb lacks.
+# processor's binary: pre-build.cmake strips with the target's own instead.
+# The same sources give the same bytes with these, which Debian's rpm leaves
+# off; and the package holds no build-id links that the .deb lacks.
 set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
 set(CPACK_RPM_SPEC_MORE_DEFINE
     "%define use_source_date_epoch_as_buildtime 1
