@@ -1,6 +1,10 @@
 # Linux on 64-bit Arm (Debian's arm64), ARMv8.0 and later: the suite runs
 # under qemu-user as a Cortex-A53.
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(tally_uname aarch64)
 set(tally_triplet aarch64-linux-gnu)
-set(tally_emulator qemu-aarch64 -cpu cortex-a53)
+set(tally_deb_arch arm64)
+set(tally_rpm_arch aarch64)
+set(tally_elf_machine "AArch64")
+set(tally_elf_data "little endian")
+set(tally_oldest qemu-aarch64 -cpu cortex-a53)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,7 +1,11 @@
 # Linux on 32-bit x86 (Debian's i386), i686 and later: the suite runs under
 # qemu-user as a Pentium II, which has none of the SSE that a newer
 # processor would lend it natively.
-set(CMAKE_SYSTEM_PROCESSOR i686)
+set(tally_uname i686)
 set(tally_triplet i686-linux-gnu)
-set(tally_emulator qemu-i386 -cpu pentium2)
+set(tally_deb_arch i386)
+set(tally_rpm_arch i686)
+set(tally_elf_machine "Intel 80386")
+set(tally_elf_data "little endian")
+set(tally_oldest qemu-i386 -cpu pentium2)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

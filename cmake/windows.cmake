@@ -3,9 +3,12 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+set(tally_uname x86_64)
+# What objdump -f calls tally.exe's format.
+set(tally_pe_format pei-x86-64)
 
 set(tally_root /usr/x86_64-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
 
-# Debian's packages of the compiler and of the emulator, in that order.
-set(tally_packages g++-mingw-w64-x86-64-posix wine)
+# Debian's packages of the compiler and of the emulator.
+set(tally_packages g++-mingw-w64-x86-64-posix wine wine64)

@@ -1,0 +1,85 @@
+# The release's targets and what is known of each, for the release, the
+# packages' checks and CI's install step. A target is a package preset of
+# CMakePresets.json whose configure preset names a toolchain file: that file
+# is the target's own, and every fact of the target is written there and
+# nowhere else, as these variables:
+#
+#   tally_uname       the processor as `uname -m` prints it there, which the
+#                     .tar.gz's name takes
+#   tally_triplet     the GNU triplet of the compiler that builds it
+#   tally_deb_arch    Debian's name for the architecture (Linux)
+#   tally_rpm_arch    rpm's name for it, or empty where it gets no .rpm
+#   tally_elf_machine what `readelf -h` says of the binary's Machine and Data
+#   tally_elf_data
+#   tally_float_abi   on Arm, the float ABI of the binary's EABI flags
+#   tally_arm_arch    on Arm, its Tag_CPU_arch, as `readelf -A` gives it
+#   tally_oldest      the emulator and its arguments that play the oldest
+#                     processor that the packages cover
+#   tally_pe_format   on Windows, what `objdump -f` says of tally.exe
+#   tally_packages    the Debian packages that build and run it
+#
+# and the toolchain's own CMAKE_SYSTEM_NAME and CMAKE_CROSSCOMPILING_EMULATOR.
+
+set(tally_facts uname triplet deb_arch rpm_arch elf_machine elf_data float_abi arm_arch oldest pe_format packages)
+get_filename_component(tally_source_dir ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
+
+# Sets `out` to the release's targets, in the presets' order.
+function(tally_targets out)
+  file(READ ${tally_source_dir}/CMakePresets.json presets)
+  string(JSON count LENGTH "${presets}" packagePresets)
+  math(EXPR last "${count} - 1")
+  set(targets "")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${presets}" packagePresets ${i} name)
+    tally_toolchain_of(${name} file)
+    if(file)
+      list(APPEND targets ${name})
+    endif()
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Sets `out` to the toolchain file that the configure preset `name` names,
+# or to nothing.
+function(tally_toolchain_of name out)
+  file(READ ${tally_source_dir}/CMakePresets.json presets)
+  string(JSON count LENGTH "${presets}" configurePresets)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON preset GET "${presets}" configurePresets ${i} name)
+    if(preset STREQUAL name)
+      string(JSON file ERROR_VARIABLE absent GET "${presets}" configurePresets ${i} toolchainFile)
+      if(absent)
+        set(file "")
+      endif()
+      string(REPLACE "\${sourceDir}" "${tally_source_dir}" file "${file}")
+      set(${out} "${file}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "CMakePresets.json has no configure preset '${name}'")
+endfunction()
+
+# Sets `<prefix>_<fact>` for each fact of the target `name`, and
+# `<prefix>_system`, `<prefix>_emulator` and `<prefix>_file`.
+function(tally_target_facts name prefix)
+  tally_toolchain_of(${name} file)
+  if(NOT file)
+    message(FATAL_ERROR "The preset '${name}' names no toolchain file: it is not a target")
+  endif()
+  foreach(fact IN LISTS tally_facts)
+    unset(tally_${fact})
+  endforeach()
+  unset(CMAKE_SYSTEM_NAME)
+  unset(CMAKE_CROSSCOMPILING_EMULATOR)
+  include(${file})
+  foreach(fact IN LISTS tally_facts)
+    set(${prefix}_${fact} "${tally_${fact}}" PARENT_SCOPE)
+  endforeach()
+  if(NOT CMAKE_SYSTEM_NAME)
+    set(CMAKE_SYSTEM_NAME Linux)
+  endif()
+  set(${prefix}_system ${CMAKE_SYSTEM_NAME} PARENT_SCOPE)
+  set(${prefix}_emulator "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
+  set(${prefix}_file ${file} PARENT_SCOPE)
+endfunction()
