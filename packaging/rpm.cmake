@@ -7,7 +7,7 @@
 
 # The address that the release is served at, which the package names as the
 # project's own.
-set(TALLY_RELEASE_URL "https://example.org/tally" CACHE STRING "The address that the release's dist/ is served at")
+set(TALLY_RELEASE_URL "${tally_default_url}" CACHE STRING "The address that the release's dist/ is served at")
 
 # rpm's names for the processors that `uname -m` names. armel's ARMv5 has no
 # rpm distribution left to run it, so it gets no .rpm.

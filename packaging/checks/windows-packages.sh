@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The Windows .zip: its files, the notices of what tally.exe embeds, a
+# binary of the format that the target's file names, and tally.exe run
+# alone under Wine, with no DLL beside it, answering with a CR LF.
+source "$(dirname "$0")/lib.sh"
+
+folder=tally-$version-windows-$TALLY_UNAME
+zip=$dist/$folder.zip
+[[ -f $zip ]] || fail "the release has no $zip"
+cmake -E tar xf "$zip"
+find "$folder" -type f | expect_files "$folder/"{tally.exe,README.md,LICENSE,NOTICES}
+grep -q "^==> mingw-w64" "$folder/NOTICES" || fail "NOTICES lacks MinGW-w64's notice"
+format=$(x86_64-w64-mingw32-objdump -f "$folder/tally.exe")
+[[ $format == *"file format $TALLY_PE_FORMAT"* ]] || fail "tally.exe is not $TALLY_PE_FORMAT: $format"
+printf 'sodd\r\n' >in
+export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
+on_exit wineserver -k
+read -ra emulator <<<"$TALLY_EMULATOR"
+"${emulator[@]}" "$folder/tally.exe" <in >out 2>err || fail "tally.exe from the .zip failed: $(cat err)"
+test "$(od -An -c out | tr -s ' ')" = " d 2 \r \n" || fail "tally.exe from the .zip wrote $(od -c out)"
