@@ -23,7 +23,7 @@ check_processes() {
         pid=${environ#/proc/}
         pid=${pid%/environ}
         [[ $pid != "$$" && $pid != "$BASHPID" ]] || continue
-        if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "TALLY_CHECK=$TALLY_CHECK"; then
+        if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "TALLY_CHECK=$TALLY_CHECK"; then
             echo "$pid"
         fi
     done

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 export GNUPGHOME
 GNUPGHOME=$(new_gnupghome)
 gpg --batch --quiet --import "$dist/signing-key.asc" 2>/dev/null || true
-keys=$(gpg --batch --with-colons --list-keys | awk -F: '$1 == "fpr" { print $10 }')
+keys=$(gpg --batch --with-colons --list-keys | awk -F: '$1 == "pub" { pub = 1; next } pub && $1 == "fpr" { print $10; pub = 0 }')
 [[ $keys == "$TALLY_SIGNING_KEY" ]] || fail "signing-key.asc holds '$keys', not the release's key '$TALLY_SIGNING_KEY' alone"
 ! grep -q PRIVATE "$dist/signing-key.asc" || fail "signing-key.asc holds a private key"
 
