@@ -4,20 +4,20 @@
 #
 # For every target (cmake/targets.cmake says which presets are targets) it
 # configures afresh, in a folder of its own under build-release/, builds,
-# runs the whole test suite and packages, then
-# gathers the packages, the .sha256 file beside each, and one SHA256SUMS
-# over them all in dist/, and makes dist/ a site with packaging/site.cmake:
-# apt and dnf repositories and Scoop and winget manifests for the address
-# given as -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID
-# if given. Every TALLY_ setting given before -P reaches every target's
-# configure. Before it builds anything it checks that every tool is there,
-# its own (packaging/tools.cmake) and each target's compiler and emulator,
-# and names the Debian packages of each one missing; it stops at the first
-# step that fails. Last, where packaging/checks/ has a CMakeLists.txt, it
-# configures the release's checks in build-release/checks for the new dist/,
-# with every TALLY_ setting given. It touches no folder but build-release/ and dist/, and
-# dist/ only at the end: the new release is gathered beside it and takes its
-# place whole, so a release that stops leaves the one before as it was.
+# runs the whole test suite and packages, then gathers the packages, the
+# .sha256 file beside each, and one SHA256SUMS over them all in dist/, and
+# makes dist/ a site with packaging/site.cmake: apt and dnf repositories and
+# Scoop and winget manifests for the address given as
+# -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID if given.
+# Every TALLY_ setting given before -P reaches every target's configure.
+# Before it builds anything it checks that every tool is there, its own
+# (packaging/tools.cmake) and each target's compiler and emulator, and names
+# the Debian packages of each one missing; it stops at the first step that
+# fails. Last, where packaging/checks/ has a CMakeLists.txt, it configures
+# the release's checks in build-release/checks for the new dist/, with every
+# TALLY_ setting given. It touches no folder but build-release/ and dist/,
+# and dist/ only at the end: the new release is gathered beside it and takes
+# its place whole, so a release that stops leaves the one before as it was.
 # Files in dist/ are 0644 and folders 0755, whatever the umask. It installs
 # nothing.
 
