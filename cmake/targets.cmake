@@ -18,7 +18,8 @@
 #   tally_pe_format   on Windows, what `objdump -f` says of tally.exe
 #   tally_packages    the Debian packages that build and run it
 #
-# and the toolchain's own CMAKE_SYSTEM_NAME and CMAKE_CROSSCOMPILING_EMULATOR.
+# and the toolchain's own CMAKE_SYSTEM_NAME, CMAKE_CXX_COMPILER and
+# CMAKE_CROSSCOMPILING_EMULATOR.
 
 set(tally_facts uname triplet deb_arch rpm_arch elf_machine elf_data float_abi arm_arch oldest pe_format packages)
 get_filename_component(tally_source_dir ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
@@ -61,17 +62,21 @@ function(tally_toolchain_of name out)
 endfunction()
 
 # Sets `<prefix>_<fact>` for each fact of the target `name`, and
-# `<prefix>_system`, `<prefix>_emulator` and `<prefix>_file`.
+# `<prefix>_system`, `<prefix>_compiler` (empty for this machine's default),
+# `<prefix>_emulator` and `<prefix>_file`.
 function(tally_target_facts name prefix)
   tally_toolchain_of(${name} file)
   if(NOT file)
     message(FATAL_ERROR "The preset '${name}' names no toolchain file: it is not a target")
   endif()
+  # Empty, not unset, so that neither the caller's build nor its cache
+  # shows through where the file sets nothing.
   foreach(fact IN LISTS tally_facts)
-    unset(tally_${fact})
+    set(tally_${fact} "")
   endforeach()
-  unset(CMAKE_SYSTEM_NAME)
-  unset(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_SYSTEM_NAME "")
+  set(CMAKE_CXX_COMPILER "")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "")
   include(${file})
   foreach(fact IN LISTS tally_facts)
     set(${prefix}_${fact} "${tally_${fact}}" PARENT_SCOPE)
@@ -80,6 +85,7 @@ function(tally_target_facts name prefix)
     set(CMAKE_SYSTEM_NAME Linux)
   endif()
   set(${prefix}_system ${CMAKE_SYSTEM_NAME} PARENT_SCOPE)
+  set(${prefix}_compiler "${CMAKE_CXX_COMPILER}" PARENT_SCOPE)
   set(${prefix}_emulator "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
   set(${prefix}_file ${file} PARENT_SCOPE)
 endfunction()

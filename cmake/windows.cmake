@@ -1,13 +1,14 @@
 # Windows on x86-64, built with Debian's MinGW-w64 and run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 set(tally_uname x86_64)
+set(tally_triplet x86_64-w64-mingw32)
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${tally_uname})
+set(CMAKE_CXX_COMPILER ${tally_triplet}-g++-posix)
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # What objdump -f calls tally.exe's format.
 set(tally_pe_format pei-x86-64)
 
-set(tally_root /usr/x86_64-w64-mingw32)
+set(tally_root /usr/${tally_triplet})
 include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
 
 # Debian's packages of the compiler and of the emulator.

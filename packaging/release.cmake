@@ -2,18 +2,22 @@
 #
 #   cmake [-DTALLY_MAINTAINER="Name <address>"] -P packaging/release.cmake
 #
-# For every target it configures afresh, in a folder of its own under
-# build-release/, builds, runs the whole test suite and packages, then
-# gathers the packages, the .sha256 file beside each, and one SHA256SUMS
-# over them all in dist/, and makes dist/ a site with packaging/site.cmake:
-# apt and dnf repositories and Scoop and winget manifests for the address
-# given as -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID
-# if given. Every TALLY_ setting given before -P reaches every target's
-# configure. Before it builds anything it checks that every tool is there,
-# and names the Debian package of each one missing; it stops at the first
-# step that fails. It touches no folder but build-release/ and dist/, and
-# dist/ only at the end: the new release is gathered beside it and takes its
-# place whole, so a release that stops leaves the one before as it was.
+# For every target (cmake/targets.cmake says which presets are targets) it
+# configures afresh, in a folder of its own under build-release/, builds,
+# runs the whole test suite and packages, then gathers the packages, the
+# .sha256 file beside each, and one SHA256SUMS over them all in dist/, and
+# makes dist/ a site with packaging/site.cmake: apt and dnf repositories and
+# Scoop and winget manifests for the address given as
+# -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID if given.
+# Every TALLY_ setting given before -P reaches every target's configure.
+# Before it builds anything it checks that every tool is there, its own
+# (packaging/tools.cmake) and each target's compiler and emulator, and names
+# the Debian packages of each one missing; it stops at the first step that
+# fails. Last, where packaging/checks/ has a CMakeLists.txt, it configures
+# the release's checks in build-release/checks for the new dist/, with every
+# TALLY_ setting given. It touches no folder but build-release/ and dist/,
+# and dist/ only at the end: the new release is gathered beside it and takes
+# its place whole, so a release that stops leaves the one before as it was.
 # Files in dist/ are 0644 and folders 0755, whatever the umask. It installs
 # nothing.
 
@@ -30,64 +34,51 @@ if(EXISTS ${previous} AND NOT EXISTS ${dist})
 endif()
 file(REMOVE_RECURSE ${partial} ${previous})
 
-# The targets and their toolchain files, as the presets name them.
 include(${source}/cmake/targets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tools.cmake)
 tally_targets(targets)
 
-# The settings for every target: each TALLY_ variable given with -D, but
-# the key, which only the site takes.
-set(settings "")
+# Every TALLY_ variable given with -D; the settings for every target are
+# those but the key, which only the site takes.
+set(given "")
 get_cmake_property(variables VARIABLES)
 list(FILTER variables INCLUDE REGEX "^TALLY_")
-list(REMOVE_ITEM variables TALLY_SIGNING_KEY)
 foreach(variable IN LISTS variables)
-  list(APPEND settings "-D${variable}=${${variable}}")
+  list(APPEND given "-D${variable}=${${variable}}")
 endforeach()
+set(settings ${given})
+list(FILTER settings EXCLUDE REGEX "^-DTALLY_SIGNING_KEY=")
 
-# Adds "TOOL (Debian package PACKAGE)" to `missing` where TOOL is not found.
-function(need tool package)
-  find_program(found ${tool} NO_CACHE)
-  if(NOT found)
-    set(missing ${missing} "${tool} (Debian package ${package})" PARENT_SCOPE)
+# The release's own tools, the signing ones when there is a key;
+set(tools ${tally_package_tools} ${tally_site_tools})
+if(TALLY_SIGNING_KEY)
+  list(APPEND tools ${tally_signing_tools})
+endif()
+tally_missing_tools(missing ${tools})
+# and each target's compiler (this machine's where its file names none) and
+# emulator (its program, before its arguments), with the Debian packages
+# that its file says it needs.
+foreach(target IN LISTS targets)
+  tally_target_facts(${target} target)
+  set(tools ${target_compiler})
+  if(NOT tools)
+    set(tools c++)
   endif()
-endfunction()
-
-# The compiler and the emulator (its program, before its arguments) that a
-# target's toolchain file names, with the Debian packages it says they come
-# from.
-function(check_toolchain file)
-  include(${file})
-  set(tools ${CMAKE_CXX_COMPILER})
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+  if(target_emulator)
+    list(GET target_emulator 0 emulator)
     list(APPEND tools ${emulator})
   endif()
-  list(JOIN tally_packages " or " packages)
+  list(JOIN target_packages " " packages)
   foreach(tool IN LISTS tools)
-    need(${tool} "${packages}")
+    unset(found)
+    find_program(found ${tool} NO_CACHE)
+    if(NOT found)
+      list(APPEND missing "${tool}, for ${target} (Debian packages ${packages})")
+    endif()
   endforeach()
-  set(missing ${missing} PARENT_SCOPE)
-endfunction()
-
-set(missing "")
-need(gzip gzip)
-need(tar tar)
-need(dpkg-architecture dpkg-dev)
-need(dpkg-deb dpkg)
-need(c++ g++)
-need(zip zip)
-need(rpmbuild rpm)
-need(apt-ftparchive apt-utils)
-need(createrepo_c createrepo-c)
-if(TALLY_SIGNING_KEY)
-  need(gpg gpg)
-  need(rpmsign rpm)
-endif()
-foreach(target IN LISTS targets)
-  tally_toolchain_of(${target} toolchain)
-  check_toolchain(${toolchain})
 endforeach()
 if(missing)
+  list(REMOVE_DUPLICATES missing)
   list(JOIN missing "\n  " missing)
   message(FATAL_ERROR "release: nothing was built, since these are missing:\n  ${missing}")
 endif()
@@ -108,13 +99,15 @@ foreach(level CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL)
   endif()
 endforeach()
 
-# Runs one step in `dir`, its output shown as it comes and kept in `output`.
+# Runs one step in `dir`, its output shown as it comes and kept in `output`;
+# one that fails says what became of the release, `outcome`.
+set(outcome "no release was made")
 function(step target what dir)
   message(STATUS "release: ${target}: ${what}")
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${dir} RESULT_VARIABLE failed OUTPUT_VARIABLE output
                   ECHO_OUTPUT_VARIABLE)
   if(failed)
-    message(FATAL_ERROR "release: ${target}: ${what} failed (${ARGN}), so no release was made")
+    message(FATAL_ERROR "release: ${target}: ${what} failed (${ARGN}), so ${outcome}")
   endif()
   set(output "${output}" PARENT_SCOPE)
 endfunction()
@@ -170,5 +163,13 @@ if(EXISTS ${dist})
 endif()
 file(RENAME ${partial} ${dist})
 file(REMOVE_RECURSE ${previous})
+# The checks' build folder, made anew for the new dist/, where the tree has
+# the checks.
+set(outcome "the release is in ${dist}, but its checks cannot run")
+if(EXISTS ${source}/packaging/checks/CMakeLists.txt)
+  file(REMOVE_RECURSE ${builds}/checks)
+  step(checks configure ${source} ${CMAKE_COMMAND} -S ${source}/packaging/checks -B ${builds}/checks
+       -DTALLY_DIST=${dist} ${given})
+endif()
 list(LENGTH gathered count)
 message(STATUS "release: ${count} packages, a .sha256 file for each, SHA256SUMS and the site, in ${dist}")

@@ -3,22 +3,16 @@
 # holds what the .deb holds, where those distributions keep it: the program,
 # the manual page, the README as documentation and the licence in
 # /usr/share/licenses/tally. Included from CMakeLists.txt in this folder, with
-# `processor`, `system` and the changelog's date and notes known.
+# `processor`, `system`, the target's facts and the changelog's date and
+# notes known.
 
 # The address that the release is served at, which the package names as the
 # project's own.
 set(TALLY_RELEASE_URL "${tally_default_url}" CACHE STRING "The address that the release's dist/ is served at")
 
-# rpm's names for the processors that `uname -m` names. armel's ARMv5 has no
-# rpm distribution left to run it, so it gets no .rpm.
-set(rpm_arch_x86_64 x86_64)
-set(rpm_arch_aarch64 aarch64)
-set(rpm_arch_armv7l armv7hl)
-set(rpm_arch_i686 i686)
-set(rpm_arch_ppc64le ppc64le)
-set(rpm_arch_riscv64 riscv64)
-set(rpm_arch_s390x s390x)
-set(rpm_arch ${rpm_arch_${processor}})
+# rpm's name for the architecture is the target's (see CMakeLists.txt here):
+# a target that no rpm distribution runs any more has none, and no .rpm.
+set(rpm_arch "${tally_rpm_arch}")
 
 find_program(TALLY_RPMBUILD rpmbuild)
 if(NOT (system STREQUAL "linux" AND rpm_arch AND TALLY_RPMBUILD))
