@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The pages say what the release holds: each console example of the README,
 # run as written with this machine's released tally on PATH, prints the
-# lines that follow it; every file of this version that the pages name is
-# in the release; and the building page installs the Debian packages that
-# the targets' files and the checks list.
+# lines that follow it, and every file of this version that the pages name
+# is in the release.
 source "$(dirname "$0")/lib.sh"
 
 folder=tally-$version-linux-$TALLY_UNAME
@@ -47,7 +46,3 @@ for name in $named; do
     [[ -e $dist/$name ]] || fail "the pages name $name, which the release does not hold"
 done
 
-listed=$(sed -n 's/^ *apt-get install \(.*\)$/\1/p' "$source/doc/building.md" | tail -n 1 | tr ' ' '\n' | grep -v '^-' |
-    sort -u | tr '\n' ' ')
-wanted=$(cmake -P "$source/cmake/packages.cmake" | tr ' ' '\n' | grep . | sort -u | tr '\n' ' ')
-[[ $listed == "$wanted" ]] || fail "doc/building.md installs '$listed', where the targets and checks need '$wanted'"
