@@ -1,7 +1,7 @@
 // Benchmark of tally against the limits of getting its input in and of
 // starting a process, and against what a user would otherwise type.
 //
-// Usage: tally_bench DIR
+// Usage: tally_bench DIR [NAME TALLY]...
 //
 // Writes its inputs to DIR: a word of 1 GiB and one of 16 MiB, each a seeded
 // mix of s, d, o and other letters whose answer it works out as it writes.
@@ -15,6 +15,9 @@
 //   with one call;
 // - a Python one-liner that counts the first word's letters, where python3
 //   was found when the build was configured.
+// Each NAME and TALLY that follow DIR are a distribution's name and this
+// tally built with that distribution's flags, held against this build's
+// tally on the 1 GiB word.
 // Each comparison runs tally and one yardstick in turn, a pair at a time,
 // with nothing else between them, and takes the median of the pairs'
 // ratios, printed with the middle half of them beside it. Every answer is
@@ -33,6 +36,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,6 +121,16 @@ Program tally(const Word& w)
     return {"tally", TALLY_PATH, {}, w.answer};
 }
 
+struct Built {
+    std::string name; // of the distribution whose flags it was built with
+    std::string path;
+};
+
+Program built_as(const Built& b, const Word& w)
+{
+    return {"tally built with " + b.name + "'s flags", b.path, {}, w.answer};
+}
+
 Program floor_of(const Word& w)
 {
     return {"floor", FLOOR_PATH, {}, std::to_string(w.length) + "\n"};
@@ -184,7 +198,7 @@ struct Comparison {
 Comparison compare(const std::string& what, const Program& tally, const Program& other, const Spawn& how,
                    int pairs, int batch = 1)
 {
-    std::cerr << what << ": tally against " << other.name << ", " << pairs << " pairs\n";
+    std::cerr << what << ": " << tally.name << " against " << other.name << ", " << pairs << " pairs\n";
     Comparison c;
     c.what = what;
     c.against = other.name;
@@ -297,15 +311,32 @@ void print_speed_ups(const std::vector<Row>& rows)
     }
 }
 
+// Rows of tally built with a distribution's flags against this build's.
+void print_built(const std::vector<std::pair<Built, Comparison>>& rows, double target)
+{
+    std::cout
+        << "| case | built with | its time | this build's time | ratio | pairs | target | met | its peak "
+           "| this build's peak |\n"
+        << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+    for (const auto& [b, c] : rows)
+        std::cout << "| " << c.what << " | " << b.name << "'s flags | " << seconds(c.tally_seconds) << " | "
+                  << seconds(c.other_seconds) << " | " << spread(c.ratios, 2) << " | " << c.ratios.size()
+                  << " | at most " << fixed(target, 2) << " | " << (median(c.ratios) <= target ? "yes" : "no")
+                  << " | " << mib(c.tally_peak_kib) << " | " << mib(c.other_peak_kib) << " |\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: tally_bench DIR\n";
+    if (argc < 2 || argc % 2 != 0) {
+        std::cerr << "usage: tally_bench DIR [NAME TALLY]...\n";
         return 2;
     }
     const std::string dir = argv[1];
+    std::vector<Built> built;
+    for (int a = 2; a + 1 < argc; a += 2)
+        built.push_back({argv[a], argv[a + 1]});
     std::filesystem::create_directories(dir);
 
     std::cerr << "writing the inputs to " << dir << "\n";
@@ -339,6 +370,10 @@ int main(int argc, char** argv)
         compare("16 MiB word, file", tally(medium), floor_of(medium), from_file(medium), medium_pairs);
     const auto start =
         compare("short word, pipe", tally(short_word), hello, short_input, short_pairs, short_batch);
+    std::vector<std::pair<Built, Comparison>> built_large;
+    for (const Built& b : built)
+        built_large.emplace_back(
+            b, compare("1 GiB word, file", built_as(b, large), tally(large), from_file(large), large_pairs));
     const bool with_python = !python.empty();
     Comparison python_large, python_short;
     if (with_python) {
@@ -370,6 +405,10 @@ int main(int argc, char** argv)
               << "drain's block sizes tried, median of 3: from the file " << tried_file
               << "; through the pipe " << tried_pipe << "\n\n";
 
+    if (!built.empty()) {
+        print_built(built_large, 1.15);
+        std::cout << "\n";
+    }
     if (with_python)
         print_speed_ups({{python_large, 0, 5}, {python_short, 0, 50}});
     else

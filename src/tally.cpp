@@ -38,23 +38,26 @@ int main()
         std::cin >> std::setw(piece) >> s;
         const auto n = static_cast<std::int64_t>(s.size());
         // Runs of a length fixed at compile time are what g++ vectorises at
-        // -O2 as well as at -O3; the tail is counted a byte at a time.
+        // -O2 as well as at -O3; the tail is counted a byte at a time. The
+        // word is read through its data, not by s[i], which under
+        // _GLIBCXX_ASSERTIONS (distributions build with it) checks every
+        // position and so cannot be vectorised.
         std::int64_t i = 0;
         for (; i + run <= n; i += run) {
             std::uint8_t rs = 0, rd = 0, ro = 0;
             for (std::int64_t k = 0; k < run; ++k) {
-                rs += s[i + k] == 's';
-                rd += s[i + k] == 'd';
-                ro += s[i + k] == 'o';
+                rs += s.data()[i + k] == 's';
+                rd += s.data()[i + k] == 'd';
+                ro += s.data()[i + k] == 'o';
             }
             brs += rs;
             brd += rd;
             bro += ro;
         }
         for (; i < n; ++i) {
-            brs += s[i] == 's';
-            brd += s[i] == 'd';
-            bro += s[i] == 'o';
+            brs += s.data()[i] == 's';
+            brd += s.data()[i] == 'd';
+            bro += s.data()[i] == 'o';
         }
         // A short piece ended at whitespace or at the end of the input. A full
         // one may have ended the word just as well: only the next character,
