@@ -97,16 +97,25 @@ void expect_answer(const Outcome& got, const std::string& line)
     EXPECT_EQ(got.status, 0);
 }
 
+// A long input is its first byte repeated, made as the case runs, so that
+// this process stays small: the child holds a copy of its memory, which
+// counts in the peak, until it starts the program.
 struct Case {
     const char* name;
     std::string input;
     std::string line;
     std::string windows_line = ""; // where Windows text streams answer otherwise
+    std::size_t first_times = 1;
+
+    std::string bytes() const
+    {
+        return first_times == 1 ? input : std::string(first_times, input.front()) + input.substr(1);
+    }
 };
 
 void PrintTo(const Case& c, std::ostream* os)
 {
-    *os << shown(c.input);
+    *os << (c.first_times > 1 ? std::to_string(c.first_times) + " times " : "") << shown(c.input);
 }
 
 std::string case_name(const testing::TestParamInfo<Case>& info)
@@ -119,8 +128,9 @@ class Answer : public testing::TestWithParam<Case> {};
 TEST_P(Answer, IsTheLineForTheFirstWord)
 {
     const Case& c = GetParam();
-    SCOPED_TRACE("input: " + shown(c.input));
-    expect_answer(tally_on(c.input), text_mode && !c.windows_line.empty() ? c.windows_line : c.line);
+    const std::string input = c.bytes();
+    SCOPED_TRACE("input: " + shown(input));
+    expect_answer(tally_on(input), text_mode && !c.windows_line.empty() ? c.windows_line : c.line);
 }
 
 const std::vector<Case> words = {
@@ -152,7 +162,7 @@ const std::vector<Case> words = {
     // input on Windows.
     {"CtrlZInTheWord", std::string("ss") + ctrl_z + "dddd\r\n", "d 4", "s 2"},
     {"CtrlZBeforeTheWord", std::string(" ") + ctrl_z + "ooo\r\n", "o 3", "s 0"},
-    {"ManyDigits", std::string(1234567, 'o') + "\n", "o 1234567"},
+    {"ManyDigits", "o\n", "o 1234567", "", 1234567},
     // Past the first 240 bytes, which are counted a vector at a time, in
     // runs unlike the first, with upper case among them; each letter wins
     // once.
