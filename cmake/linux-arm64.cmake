@@ -4,3 +4,5 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(tally_triplet aarch64-linux-gnu)
 set(tally_emulator qemu-aarch64 -cpu cortex-a53)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 15.4 MiB.
+set(tally_memory_share 16)

@@ -5,3 +5,5 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(tally_triplet i686-linux-gnu)
 set(tally_emulator qemu-i386 -cpu pentium2)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 14.4 MiB.
+set(tally_memory_share 15)

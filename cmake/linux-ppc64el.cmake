@@ -4,3 +4,5 @@ set(CMAKE_SYSTEM_PROCESSOR ppc64le)
 set(tally_triplet powerpc64le-linux-gnu)
 set(tally_emulator qemu-ppc64le -cpu power8)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 15.5 MiB.
+set(tally_memory_share 16)

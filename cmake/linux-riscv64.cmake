@@ -4,3 +4,5 @@ set(CMAKE_SYSTEM_PROCESSOR riscv64)
 set(tally_triplet riscv64-linux-gnu)
 set(tally_emulator qemu-riscv64 -cpu sifive-u54)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 14.1 MiB.
+set(tally_memory_share 15)

@@ -4,3 +4,5 @@ set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(tally_triplet s390x-linux-gnu)
 set(tally_emulator qemu-s390x -cpu z900)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 14.3 MiB.
+set(tally_memory_share 15)

@@ -29,6 +29,12 @@ const std::string whitespace = " \t\n\v\f\r";
 constexpr bool text_mode = TALLY_TEXT_MODE;
 const std::string line_end = text_mode ? "\r\n" : "\n";
 constexpr char ctrl_z = '\x1a';
+// The README promises about 1.6 MiB resident, however long the word. The
+// bound leaves room for what that varies by between systems and for this
+// process's pages, which the child holds until it starts the program; what
+// runs the program, an emulator, Wine or the sanitizers, adds a share of
+// its own, measured for each.
+constexpr long memory_bound_kib = (4 + TALLY_MEMORY_SHARE) * 1024;
 
 // The bytes with the unprintable ones escaped, for failure messages.
 std::string shown(std::string_view bytes)
@@ -451,11 +457,12 @@ TEST(Responsive, WaitsWhileTheWordMayGoOn)
     }
 }
 
-// A word longer than 2^31 characters, streamed through a pipe: its true
-// count, in memory that does not grow with it.
-TEST(LongWord, CountsPast31BitsInFlatMemory)
+// A word longer than 2^32 characters, streamed through a pipe: its true
+// count, past what 32 bits hold (a long's on Windows, a std::size_t's on the
+// 32-bit targets), in memory that does not grow with it.
+TEST(LongWord, CountsPast32BitsInFlatMemory)
 {
-    constexpr std::uint64_t length = (std::uint64_t{1} << 31) + 5;
+    constexpr std::uint64_t length = (std::uint64_t{1} << 32) + 3;
     Spawn how;
     how.feed = [](int fd) {
         const std::string block(1 << 20, 's');
@@ -469,8 +476,8 @@ TEST(LongWord, CountsPast31BitsInFlatMemory)
     };
     how.timeout = 300;
     const Outcome got = run(tally, how);
-    expect_answer(got, "s 2147483653");
-    EXPECT_LT(got.peak_kib, 64 * 1024) << "peak resident memory in KiB";
+    expect_answer(got, "s 4294967299");
+    EXPECT_LE(got.peak_kib, memory_bound_kib) << "peak resident memory in KiB";
 }
 
 TEST(Random, MatchesAPlainModelOfTheRules)
