@@ -9,6 +9,9 @@ set(tally_rpm_arch x86_64)
 set(tally_elf_machine "Advanced Micro Devices X86-64")
 set(tally_elf_data "little endian")
 set(tally_oldest qemu-x86_64 -cpu qemu64)
+# qemu-user's own memory under that model, measured on top of tally's peak
+# on the longest word: 15.0 MiB.
+set(tally_memory_share 16)
 
 # Debian's packages of the compiler and of the emulator.
 set(tally_packages g++ qemu-user)

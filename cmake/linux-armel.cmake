@@ -11,3 +11,5 @@ set(tally_float_abi soft)
 set(tally_arm_arch v5TE)
 set(tally_oldest qemu-arm -cpu arm926)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 15.4 MiB.
+set(tally_memory_share 16)

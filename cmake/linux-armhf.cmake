@@ -15,3 +15,5 @@ set(tally_arm_arch v6)
 set(CMAKE_CXX_FLAGS_INIT -march=armv6)
 set(tally_oldest qemu-arm -cpu arm1176)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 15.3 MiB.
+set(tally_memory_share 16)

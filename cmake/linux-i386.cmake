@@ -9,3 +9,5 @@ set(tally_elf_machine "Intel 80386")
 set(tally_elf_data "little endian")
 set(tally_oldest qemu-i386 -cpu pentium2)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 14.4 MiB.
+set(tally_memory_share 15)

@@ -8,3 +8,5 @@ set(tally_elf_machine "PowerPC64")
 set(tally_elf_data "little endian")
 set(tally_oldest qemu-ppc64le -cpu power8)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 15.5 MiB.
+set(tally_memory_share 16)

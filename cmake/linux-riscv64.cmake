@@ -8,3 +8,5 @@ set(tally_elf_machine "RISC-V")
 set(tally_elf_data "little endian")
 set(tally_oldest qemu-riscv64 -cpu sifive-u54)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 14.1 MiB.
+set(tally_memory_share 15)

@@ -8,3 +8,5 @@ set(tally_elf_machine "IBM S/390")
 set(tally_elf_data "big endian")
 set(tally_oldest qemu-s390x -cpu z900)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+# qemu-user's own memory, measured on top of tally's peak on the longest word: 14.3 MiB.
+set(tally_memory_share 15)

@@ -13,3 +13,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
 
 # Debian's packages of the compiler and of the emulator.
 set(tally_packages g++-mingw-w64-x86-64-posix wine wine64)
+# Wine's own memory, measured on top of tally's peak on the longest word: 6.7 MiB.
+set(tally_memory_share 7)

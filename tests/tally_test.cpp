@@ -29,6 +29,12 @@ const std::string whitespace = " \t\n\v\f\r";
 constexpr bool text_mode = TALLY_TEXT_MODE;
 const std::string line_end = text_mode ? "\r\n" : "\n";
 constexpr char ctrl_z = '\x1a';
+// The README promises about 1.6 MiB resident, however long the word. The
+// bound leaves room for what that varies by between systems and for this
+// process's pages, which the child holds until it starts the program; what
+// runs the program, an emulator, Wine or the sanitizers, adds a share of
+// its own, measured for each.
+constexpr long memory_bound_kib = (4 + TALLY_MEMORY_SHARE) * 1024;
 
 // The bytes with the unprintable ones escaped, for failure messages.
 std::string shown(std::string_view bytes)
@@ -97,16 +103,25 @@ void expect_answer(const Outcome& got, const std::string& line)
     EXPECT_EQ(got.status, 0);
 }
 
+// A long input is its first byte repeated, made as the case runs, so that
+// this process stays small: the child holds a copy of its memory, which
+// counts in the peak, until it starts the program.
 struct Case {
     const char* name;
     std::string input;
     std::string line;
     std::string windows_line = ""; // where Windows text streams answer otherwise
+    std::size_t first_times = 1;
+
+    std::string bytes() const
+    {
+        return first_times == 1 ? input : std::string(first_times, input.front()) + input.substr(1);
+    }
 };
 
 void PrintTo(const Case& c, std::ostream* os)
 {
-    *os << shown(c.input);
+    *os << (c.first_times > 1 ? std::to_string(c.first_times) + " times " : "") << shown(c.input);
 }
 
 std::string case_name(const testing::TestParamInfo<Case>& info)
@@ -119,8 +134,9 @@ class Answer : public testing::TestWithParam<Case> {};
 TEST_P(Answer, IsTheLineForTheFirstWord)
 {
     const Case& c = GetParam();
-    SCOPED_TRACE("input: " + shown(c.input));
-    expect_answer(tally_on(c.input), text_mode && !c.windows_line.empty() ? c.windows_line : c.line);
+    const std::string input = c.bytes();
+    SCOPED_TRACE("input: " + shown(input));
+    expect_answer(tally_on(input), text_mode && !c.windows_line.empty() ? c.windows_line : c.line);
 }
 
 const std::vector<Case> words = {
@@ -152,7 +168,7 @@ const std::vector<Case> words = {
     // input on Windows.
     {"CtrlZInTheWord", std::string("ss") + ctrl_z + "dddd\r\n", "d 4", "s 2"},
     {"CtrlZBeforeTheWord", std::string(" ") + ctrl_z + "ooo\r\n", "o 3", "s 0"},
-    {"ManyDigits", std::string(1234567, 'o') + "\n", "o 1234567"},
+    {"ManyDigits", "o\n", "o 1234567", "", 1234567},
     // Past the first 240 bytes, which are counted a vector at a time, in
     // runs unlike the first, with upper case among them; each letter wins
     // once.
@@ -441,11 +457,12 @@ TEST(Responsive, WaitsWhileTheWordMayGoOn)
     }
 }
 
-// A word longer than 2^31 characters, streamed through a pipe: its true
-// count, in memory that does not grow with it.
-TEST(LongWord, CountsPast31BitsInFlatMemory)
+// A word longer than 2^32 characters, streamed through a pipe: its true
+// count, past what 32 bits hold (a long's on Windows, a std::size_t's on the
+// 32-bit targets), in memory that does not grow with it.
+TEST(LongWord, CountsPast32BitsInFlatMemory)
 {
-    constexpr std::uint64_t length = (std::uint64_t{1} << 31) + 5;
+    constexpr std::uint64_t length = (std::uint64_t{1} << 32) + 3;
     Spawn how;
     how.feed = [](int fd) {
         const std::string block(1 << 20, 's');
@@ -459,8 +476,8 @@ TEST(LongWord, CountsPast31BitsInFlatMemory)
     };
     how.timeout = 300;
     const Outcome got = run(tally, how);
-    expect_answer(got, "s 2147483653");
-    EXPECT_LT(got.peak_kib, 64 * 1024) << "peak resident memory in KiB";
+    expect_answer(got, "s 4294967299");
+    EXPECT_LE(got.peak_kib, memory_bound_kib) << "peak resident memory in KiB";
 }
 
 TEST(Random, MatchesAPlainModelOfTheRules)
