@@ -40,6 +40,46 @@ foreach(i RANGE ${last})
   list(APPEND targets ${name})
 endforeach()
 
+# -DTALLY_TARGETS=amd64,windows releases only those of the targets, as a
+# check that makes releases of its own does to keep within its time. Commas,
+# not semicolons: every TALLY_ setting reaches the targets' configure as one
+# argument.
+if(DEFINED TALLY_TARGETS)
+  string(REPLACE "," ";" chosen "${TALLY_TARGETS}")
+  foreach(target IN LISTS chosen)
+    if(NOT target IN_LIST targets)
+      message(FATAL_ERROR "release: TALLY_TARGETS names '${target}', which is none of the targets: ${targets}")
+    endif()
+  endforeach()
+  set(targets ${chosen})
+endif()
+
+# A release has its version and date in CHANGELOG.md; its Unreleased section
+# makes a snapshot, and only when -DTALLY_SNAPSHOT=ON says so.
+file(STRINGS ${source}/CHANGELOG.md newest REGEX "^## " LIMIT_COUNT 1)
+set(snapshot OFF)
+if(newest STREQUAL "## Unreleased")
+  if(NOT TALLY_SNAPSHOT)
+    message(FATAL_ERROR "release: nothing was built, since CHANGELOG.md's newest section is Unreleased: give it "
+                        "the version and date of the release, or make a snapshot with -DTALLY_SNAPSHOT=ON")
+  endif()
+  set(snapshot ON)
+  message(STATUS "release: a snapshot of what CHANGELOG.md has as Unreleased, not a release")
+endif()
+
+# The site that this release adds to: -DTALLY_PREVIOUS_SITE=DIR (a copy of
+# the published one), or else the dist/ of the release before, if any; an
+# empty one starts a site anew.
+if(NOT DEFINED TALLY_PREVIOUS_SITE AND EXISTS ${dist})
+  set(TALLY_PREVIOUS_SITE ${dist})
+endif()
+if(TALLY_PREVIOUS_SITE)
+  get_filename_component(TALLY_PREVIOUS_SITE ${TALLY_PREVIOUS_SITE} ABSOLUTE)
+endif()
+if(TALLY_PREVIOUS_SITE AND NOT IS_DIRECTORY ${TALLY_PREVIOUS_SITE})
+  message(FATAL_ERROR "release: nothing was built, since the previous site, ${TALLY_PREVIOUS_SITE}, is not a folder")
+endif()
+
 # The settings for every target: each TALLY_ variable given with -D, but
 # the key, which only the site takes.
 set(settings "")
@@ -49,6 +89,9 @@ list(REMOVE_ITEM variables TALLY_SIGNING_KEY)
 foreach(variable IN LISTS variables)
   list(APPEND settings "-D${variable}=${${variable}}")
 endforeach()
+
+# Those that only the release and its site take.
+list(FILTER settings EXCLUDE REGEX "^-DTALLY_(TARGETS|SNAPSHOT|PREVIOUS_SITE|VALID_DAYS)=")
 
 # The toolchain file that a target's configure preset names, if any.
 function(toolchain_of target out)
@@ -186,6 +229,12 @@ foreach(setting IN ITEMS TALLY_RELEASE_URL TALLY_SIGNING_KEY)
     list(APPEND site_settings "-D${setting}=${${setting}}")
   endif()
 endforeach()
+# The earlier versions, Release's time of validity, and whether it is a
+# snapshot.
+list(APPEND site_settings "-DTALLY_PREVIOUS_SITE=${TALLY_PREVIOUS_SITE}" -DTALLY_SNAPSHOT=${snapshot})
+if(DEFINED TALLY_VALID_DAYS)
+  list(APPEND site_settings "-DTALLY_VALID_DAYS=${TALLY_VALID_DAYS}")
+endif()
 step(site "repositories, manifests and signatures" ${source} ${CMAKE_COMMAND} ${site_settings} -P
      ${CMAKE_CURRENT_LIST_DIR}/site.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
