@@ -508,7 +508,12 @@ foreach(maintainer IN LISTS maintainers)
   endif()
 endforeach()
 
-list(JOIN versions " " all)
+set(all "")
+foreach(folder IN LISTS package_folders)
+  version_of(${folder} folder_version folder_epoch)
+  list(APPEND all ${folder_version})
+endforeach()
+list(JOIN all " " all)
 if(key)
   message(STATUS "site: ${site} is an apt and a dnf repository with Scoop and winget manifests of tally ${all}, "
                  "signed with ${fingerprint}")
