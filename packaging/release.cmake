@@ -5,10 +5,12 @@
 # For every target it configures afresh, in a folder of its own under
 # build-release/, builds, runs the whole test suite and packages, then
 # gathers the packages, the .sha256 file beside each, and one SHA256SUMS
-# over them all in dist/, and makes dist/ a site with packaging/site.cmake:
-# apt and dnf repositories and Scoop and winget manifests for the address
-# given as -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID
-# if given. Every TALLY_ setting given before -P reaches every target's
+# over them all in dist/VERSION/, and makes dist/ a site with
+# packaging/site.cmake, with every version of the site before it (the
+# dist/ of the release before, or -DTALLY_PREVIOUS_SITE=DIR): apt and dnf
+# repositories and Scoop and winget manifests for the address given as
+# -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID if given.
+# Every other TALLY_ setting given before -P reaches every target's
 # configure. Before it builds anything it checks that every tool is there,
 # and names the Debian package of each one missing; it stops at the first
 # step that fails. It touches no folder but build-release/ and dist/, and

@@ -242,7 +242,8 @@ if(TALLY_PREVIOUS_SITE)
       file(SHA256 ${previous}/${name} old_sum)
       if(NOT new_sum STREQUAL old_sum)
         message(FATAL_ERROR "site: ${name} differs from the one in the previous site, ${previous}: a version is "
-                            "released once, and its files stay as they were published")
+                            "released once, and its files stay as they were published. A site started anew takes "
+                            "-DTALLY_PREVIOUS_SITE= (empty).")
       endif()
     else()
       get_filename_component(folder ${site}/${name} DIRECTORY)

@@ -17,7 +17,7 @@ source "$here/site-common.bash"
 dist=$TALLY_DIST
 url=${TALLY_RELEASE_URL%/}
 
-versions=$(cd "$dist" && for sums in */SHA256SUMS; do dirname "$sums"; done | sort -V)
+versions=$(cd "$dist" && find . -mindepth 2 -maxdepth 2 -name SHA256SUMS -printf '%h\n' | sed 's|^\./||' | sort -V)
 [[ -n $versions ]] || fail "$dist holds no version's folder"
 newest=$(tail -n 1 <<<"$versions")
 
