@@ -20,7 +20,10 @@
 # - tally.json, a Scoop manifest of the newest Windows .zip, which follows
 #   new versions from the site; winget/manifests/: winget's manifests of
 #   each version, as winget's community repository lays them out.
-# A version that OLD holds already must come with the same bytes. With a key
+# A version that OLD holds already must come with the same bytes; the
+# packages of a site laid out before versions had folders stay at its top,
+# with their SHA256SUMS. -DTALLY_SNAPSHOT=ON names the new version a
+# snapshot in the apt repository's description. With a key
 # (a GnuPG key id, from gpg's usual GNUPGHOME) it signs what is new: the
 # version's SHA256SUMS, the rpm copies, the apt repository (InRelease and
 # Release.gpg) and the dnf repository (repomd.xml.asc), and writes the public
