@@ -5,19 +5,21 @@
 # For every target (cmake/targets.cmake says which presets are targets) it
 # configures afresh, in a folder of its own under build-release/, builds,
 # runs the whole test suite and packages, then gathers the packages, the
-# .sha256 file beside each, and one SHA256SUMS over them all in dist/, and
-# makes dist/ a site with packaging/site.cmake: apt and dnf repositories and
-# Scoop and winget manifests for the address given as
-# -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID if given.
-# Every TALLY_ setting given before -P reaches every target's configure.
-# Before it builds anything it checks that every tool is there, its own
-# (packaging/tools.cmake) and each target's compiler and emulator, and names
-# the Debian packages of each one missing; it stops at the first step that
-# fails. Last, where packaging/checks/ has a CMakeLists.txt, it configures
-# the release's checks in build-release/checks for the new dist/, with every
-# TALLY_ setting given. It touches no folder but build-release/ and dist/,
-# and dist/ only at the end: the new release is gathered beside it and takes
-# its place whole, so a release that stops leaves the one before as it was.
+# .sha256 file beside each, and one SHA256SUMS over them all in
+# dist/VERSION/, and makes dist/ a site with packaging/site.cmake, with every
+# version of the site before it (the dist/ of the release before, or
+# -DTALLY_PREVIOUS_SITE=DIR): apt and dnf repositories and Scoop and winget
+# manifests for the address given as -DTALLY_RELEASE_URL=..., signed with
+# -DTALLY_SIGNING_KEY=KEYID if given. Every other TALLY_ setting given
+# before -P reaches every target's configure. Before it builds anything it
+# checks that every tool is there, its own (packaging/tools.cmake) and each
+# target's compiler and emulator, and names the Debian packages of each one
+# missing; it stops at the first step that fails. Last, where
+# packaging/checks/ has a CMakeLists.txt, it configures the release's checks
+# in build-release/checks for the new dist/, with every TALLY_ setting
+# given. It touches no folder but build-release/ and dist/, and dist/ only
+# at the end: the new release is gathered beside it and takes its place
+# whole, so a release that stops leaves the one before as it was.
 # Files in dist/ are 0644 and folders 0755, whatever the umask. It installs
 # nothing.
 
@@ -38,6 +40,46 @@ include(${source}/cmake/targets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/tools.cmake)
 tally_targets(targets)
 
+# -DTALLY_TARGETS=amd64,windows releases only those of the targets, as a
+# check that makes releases of its own does to keep within its time. Commas,
+# not semicolons: every TALLY_ setting reaches the targets' configure as one
+# argument.
+if(DEFINED TALLY_TARGETS)
+  string(REPLACE "," ";" chosen "${TALLY_TARGETS}")
+  foreach(target IN LISTS chosen)
+    if(NOT target IN_LIST targets)
+      message(FATAL_ERROR "release: TALLY_TARGETS names '${target}', which is none of the targets: ${targets}")
+    endif()
+  endforeach()
+  set(targets ${chosen})
+endif()
+
+# A release has its version and date in CHANGELOG.md; its Unreleased section
+# makes a snapshot, and only when -DTALLY_SNAPSHOT=ON says so.
+file(STRINGS ${source}/CHANGELOG.md newest REGEX "^## " LIMIT_COUNT 1)
+set(snapshot OFF)
+if(newest STREQUAL "## Unreleased")
+  if(NOT TALLY_SNAPSHOT)
+    message(FATAL_ERROR "release: nothing was built, since CHANGELOG.md's newest section is Unreleased: give it "
+                        "the version and date of the release, or make a snapshot with -DTALLY_SNAPSHOT=ON")
+  endif()
+  set(snapshot ON)
+  message(STATUS "release: a snapshot of what CHANGELOG.md has as Unreleased, not a release")
+endif()
+
+# The site that this release adds to: -DTALLY_PREVIOUS_SITE=DIR (a copy of
+# the published one), or else the dist/ of the release before, if any; an
+# empty one starts a site anew.
+if(NOT DEFINED TALLY_PREVIOUS_SITE AND EXISTS ${dist})
+  set(TALLY_PREVIOUS_SITE ${dist})
+endif()
+if(TALLY_PREVIOUS_SITE)
+  get_filename_component(TALLY_PREVIOUS_SITE ${TALLY_PREVIOUS_SITE} ABSOLUTE)
+endif()
+if(TALLY_PREVIOUS_SITE AND NOT IS_DIRECTORY ${TALLY_PREVIOUS_SITE})
+  message(FATAL_ERROR "release: nothing was built, since the previous site, ${TALLY_PREVIOUS_SITE}, is not a folder")
+endif()
+
 # Every TALLY_ variable given with -D; the settings for every target are
 # those but the key, which only the site takes.
 set(given "")
@@ -47,7 +89,7 @@ foreach(variable IN LISTS variables)
   list(APPEND given "-D${variable}=${${variable}}")
 endforeach()
 set(settings ${given})
-list(FILTER settings EXCLUDE REGEX "^-DTALLY_SIGNING_KEY=")
+list(FILTER settings EXCLUDE REGEX "^-DTALLY_(SIGNING_KEY|TARGETS|SNAPSHOT|PREVIOUS_SITE|VALID_DAYS)=")
 
 # The release's own tools, the signing ones when there is a key;
 set(tools ${tally_package_tools} ${tally_site_tools})
@@ -153,6 +195,12 @@ foreach(setting IN ITEMS TALLY_RELEASE_URL TALLY_SIGNING_KEY)
     list(APPEND site_settings "-D${setting}=${${setting}}")
   endif()
 endforeach()
+# The earlier versions, Release's time of validity, and whether it is a
+# snapshot.
+list(APPEND site_settings "-DTALLY_PREVIOUS_SITE=${TALLY_PREVIOUS_SITE}" -DTALLY_SNAPSHOT=${snapshot})
+if(DEFINED TALLY_VALID_DAYS)
+  list(APPEND site_settings "-DTALLY_VALID_DAYS=${TALLY_VALID_DAYS}")
+endif()
 step(site "repositories, manifests and signatures" ${source} ${CMAKE_COMMAND} ${site_settings} -P
      ${CMAKE_CURRENT_LIST_DIR}/site.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)

@@ -50,16 +50,30 @@ set(CPACK_RPM_SPEC_MORE_DEFINE
 %define packager ${CPACK_PACKAGE_CONTACT}
 %define _build_id_links none")
 
-# The changelog's newest entry, in rpm's form.
-string(REGEX REPLACE "^([A-Z][a-z]+), ([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" rpm_date
-                     "${tally_debian_date}")
-# Each pattern begins at a line end: CMake tries a leading ^ again after
-# every match.
-string(REGEX REPLACE "\n  \\* " "\n- " rpm_notes "\n${tally_debian_changelog}")
-string(REPLACE "\n  " "\n" rpm_notes "${rpm_notes}")
-file(CONFIGURE OUTPUT rpm-changelog
-     CONTENT "* ${rpm_date} ${CPACK_PACKAGE_CONTACT} - ${PROJECT_VERSION}-${CPACK_RPM_PACKAGE_RELEASE}${rpm_notes}")
-set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
+# Every version in the changelog, newest first, in rpm's form.
+set(rpm_changelog "")
+foreach(version IN LISTS tally_changelog_versions)
+  string(REGEX REPLACE "^([A-Z][a-z]+), ([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" rpm_date
+                       "${tally_changelog_date_${version}}")
+  # Each pattern begins at a line end: CMake tries a leading ^ again after
+  # every match.
+  string(REGEX REPLACE "\n  \\* " "\n- " rpm_notes "\n${tally_changelog_notes_${version}}")
+  string(REPLACE "\n  " "\n" rpm_notes "${rpm_notes}")
+  if(rpm_changelog)
+    string(APPEND rpm_changelog "\n")
+  endif()
+  string(APPEND rpm_changelog
+         "* ${rpm_date} ${CPACK_PACKAGE_CONTACT} - ${version}-${CPACK_RPM_PACKAGE_RELEASE}${rpm_notes}")
+endforeach()
+set(rpm_changelog_file ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
+set(old "")
+if(EXISTS ${rpm_changelog_file})
+  file(READ ${rpm_changelog_file} old)
+endif()
+if(NOT old STREQUAL rpm_changelog)
+  file(WRITE ${rpm_changelog_file} "${rpm_changelog}")
+endif()
+set(CPACK_RPM_CHANGELOG_FILE ${rpm_changelog_file})
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/tally COMPONENT rpm
         EXCLUDE_FROM_ALL)
