@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 
 folder=tally-$version-linux-$TALLY_UNAME
-tar -xzf "$dist/$folder.tar.gz"
+tar -xzf "$release/$folder.tar.gz"
 bin=$scratch/$folder/bin
 
 check_examples() {
@@ -43,6 +43,6 @@ named=$(grep -ohE "tally[-_]$version_pattern[-_.][A-Za-z0-9_.-]*[A-Za-z0-9]" "${
 for name in $named; do
     # A name with a placeholder in capitals (ARCH, PROCESSOR) stands for several.
     [[ $name =~ [A-Z]{2,} ]] && continue
-    [[ -e $dist/$name ]] || fail "the pages name $name, which the release does not hold"
+    [[ -e $release/$name ]] || fail "the pages name $name, which the release does not hold in $version/"
 done
 

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 status=$(dpkg-query -W -f='${db:Status-Status}' tally 2>/dev/null || true)
 [[ $status != installed ]] || fail "tally is installed already: remove it first"
 on_exit dpkg -r tally
-dpkg -i "$dist/tally_${version}_$TALLY_DEB_ARCH.deb" || fail "dpkg -i failed"
+dpkg -i "$release/tally_${version}_$TALLY_DEB_ARCH.deb" || fail "dpkg -i failed"
 installed=$(dpkg -L tally)
 test "$(command -v tally)" = /usr/bin/tally || fail "tally on PATH is not the installed one"
 test "$(echo '  sodd' | tally)" = "d 2" || fail "the installed tally does not answer from PATH"

@@ -52,12 +52,95 @@ trap finish EXIT
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tally-check.XXXXXX")
 cd "$scratch"
 
-# A key ring of its own whose gpg-agent ends with the check.
+# Sets `gnupghome` to a key ring of its own, whose gpg-agent ends with the
+# check.
 new_gnupghome() {
-    local home
-    home=$(mktemp -d "$scratch/gnupg.XXXXXX")
-    on_exit gpgconf --homedir "$home" --kill gpg-agent
-    echo "$home"
+    gnupghome=$(mktemp -d "$scratch/gnupg.XXXXXX")
+    on_exit gpgconf --homedir "$gnupghome" --kill gpg-agent
+}
+
+# The suite's GnuPG home, which holds the release's key, copied to one of
+# the check's own, so that the gpg-agent that signing starts there, under
+# faketime too, is the check's to end.
+private_gnupg() {
+    new_gnupghome
+    tar -C "${GNUPGHOME:-$HOME/.gnupg}" --exclude='S.*' -cf - . | tar -xf - -C "$gnupghome"
+    chmod 700 "$gnupghome"
+    export GNUPGHOME=$gnupghome
+}
+
+# A folder that any user may read, as apt's own user reads a file:
+# repository; the check's own folder may stand in a private one.
+public_folder() {
+    local dir
+    dir=$(mktemp -d "$scratch/public.XXXXXX")
+    chmod 755 "$scratch" "$dir"
+    echo "$dir"
+}
+
+# A copy of a site at a folder that any user may read, made anew there, so
+# that a client set up for that folder reads the copy next.
+replace_site() {
+    rm -rf "$2"
+    cp -r "$1" "$2"
+    chmod -R a+rX "$2"
+}
+
+# apt, the machine's own, with lists and a cache of its own so that nothing
+# else is fetched or changed, reading the site at $1 (a folder any user may
+# read) through its tally.sources, the address swapped for the folder's and
+# the key for its signing-key.asc. A Release's Date and Valid-Until are
+# checked, as apt does by default, whatever this machine's settings say
+# (some images turn both off). Sets apt_options.
+apt_client() {
+    local site=$1 dir
+    dir=$(public_folder)
+    mkdir -p "$dir/sources" "$dir/lists/partial" "$dir/cache/archives/partial"
+    cp "$site/signing-key.asc" "$dir/tally.asc"
+    sed -e "s|^URIs: .*|URIs: file:$site|" -e "s|^Signed-By: .*|Signed-By: $dir/tally.asc|" "$site/tally.sources" \
+        >"$dir/sources/tally.sources"
+    chmod -R a+rX "$dir"
+    apt_options=(-o Dir::Etc::sourcelist=/dev/null -o Dir::Etc::sourceparts="$dir/sources"
+        -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" -o APT::Update::Error-Mode=any
+        -o Acquire::Check-Valid-Until=true -o Acquire::Check-Date=true)
+}
+
+# dnf into a scratch root, reading the site at $1 through its tally.repo,
+# the addresses swapped for the folder's. Sets dnf_options and root. dnf
+# leaves a gpg-agent behind for each key ring that it makes in the root,
+# which the check's end ends.
+dnf_client() {
+    local site=$1 repos
+    root=$(mktemp -d "$scratch/root.XXXXXX")
+    repos=$(mktemp -d "$scratch/repos.XXXXXX")
+    sed -e "s|^baseurl=.*|baseurl=file://$site/rpm|" -e "s|^gpgkey=.*|gpgkey=file://$site/signing-key.asc|" \
+        "$site/tally.repo" >"$repos/tally.repo"
+    dnf_options=(-y --installroot="$root" --releasever=1 --setopt=reposdir="$repos")
+    on_exit 'find "'"$root"'" -type d -name pubring -exec gpgconf --homedir {} --kill gpg-agent \;'
+}
+
+# Each version's signed SHA256SUMS in the site at $1, checked with nothing
+# but the site's public key, and the sums against the files.
+check_sums() {
+    local site=$1 folder status
+    new_gnupghome
+    (
+        export GNUPGHOME=$gnupghome
+        gpg --batch --quiet --import "$site/signing-key.asc" 2>/dev/null || true
+        gpg --batch --list-keys "$TALLY_SIGNING_KEY" >/dev/null 2>&1 || fail "$site/signing-key.asc is not the release's key"
+        for folder in "$site"/*/SHA256SUMS; do
+            folder=$(dirname "$folder")
+            status=$(gpg --batch --status-fd 1 --verify "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS" 2>/dev/null) ||
+                fail "gpg --verify failed on $folder/SHA256SUMS.asc"
+            [[ $status == *"[GNUPG:] VALIDSIG $TALLY_SIGNING_KEY "* ]] || fail "$folder/SHA256SUMS.asc is not the release key's"
+            (cd "$folder" && sha256sum -c --quiet --strict SHA256SUMS) || fail "$folder/SHA256SUMS does not match its files"
+        done
+    )
+}
+
+# A field of the apt repository's Release in the site at $1.
+release_field() {
+    sed -n "s/^$2: //p" "$1/dists/stable/Release"
 }
 
 # Changes the first byte of a file to another, so that a check that the
@@ -96,4 +179,6 @@ version=$TALLY_VERSION
 dist=$TALLY_DIST
 source=$TALLY_SOURCE
 url=${TALLY_RELEASE_URL%/}
-[[ -d $dist ]] || fail "there is no release at $dist: make one with the release command first"
+# This version's folder of the site, with its packages and SHA256SUMS.
+release=$dist/$version
+[[ -d $release ]] || fail "there is no release of $version in $dist: make one with the release command first"

@@ -6,8 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 
 folder=tally-$version-linux-$TALLY_UNAME
-archive=$dist/$folder.tar.gz
-deb=$dist/tally_${version}_$TALLY_DEB_ARCH.deb
+archive=$release/$folder.tar.gz
+deb=$release/tally_${version}_$TALLY_DEB_ARCH.deb
 [[ -f $archive ]] || fail "the release has no $archive"
 [[ -f $deb ]] || fail "the release has no $deb"
 

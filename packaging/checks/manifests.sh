@@ -9,10 +9,7 @@
 # 1.10.0 or later, name that version's .zip with its hash and a tally.exe
 # that the .zip holds. Needs jq, python3 with its yaml module and cmake;
 # seconds, nothing installed.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=site-common.bash
-source "$here/site-common.bash"
+source "$(dirname "$0")/lib.sh"
 : "${TALLY_DIST:?}" "${TALLY_RELEASE_URL:?}"
 dist=$TALLY_DIST
 url=${TALLY_RELEASE_URL%/}

@@ -4,7 +4,7 @@
 # instructions that the package does not promise.
 source "$(dirname "$0")/lib.sh"
 
-deb=$dist/tally_${version}_$TALLY_DEB_ARCH.deb
+deb=$release/tally_${version}_$TALLY_DEB_ARCH.deb
 [[ -f $deb ]] || fail "the release has no $deb"
 dpkg-deb -x "$deb" deb
 read -ra oldest <<<"$TALLY_OLDEST"

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 rpm=(rpm --root "$scratch/root" --dbpath /var/lib/rpm)
 "${rpm[@]}" --initdb
-"${rpm[@]}" -i "$dist/tally-$version-1.$TALLY_RPM_ARCH.rpm" || fail "rpm -i failed"
+"${rpm[@]}" -i "$release/tally-$version-1.$TALLY_RPM_ARCH.rpm" || fail "rpm -i failed"
 test "$(echo '  sodd' | chroot root /usr/bin/tally)" = "d 2" || fail "tally installed by rpm does not answer"
 "${rpm[@]}" -V tally || fail "rpm -V finds the installed tally changed"
 "${rpm[@]}" -e tally || fail "rpm -e failed"

@@ -6,7 +6,7 @@
 # with the project's settings.
 source "$(dirname "$0")/lib.sh"
 
-rpm=$dist/tally-$version-1.$TALLY_RPM_ARCH.rpm
+rpm=$release/tally-$version-1.$TALLY_RPM_ARCH.rpm
 signed=$dist/rpm/tally-$version-1.$TALLY_RPM_ARCH.rpm
 folder=tally-$version-linux-$TALLY_UNAME
 [[ -f $rpm && -f $signed ]] || fail "the release lacks $rpm or its signed copy $signed"
@@ -24,7 +24,7 @@ drwxr-xr-x root:root  /usr/share/licenses/tally
 -rw-r--r-- root:root d /usr/share/man/man1/tally.1.gz
 EOT
 rpm2cpio "$rpm" | cpio -idm --quiet
-tar -xzf "$dist/$folder.tar.gz"
+tar -xzf "$release/$folder.tar.gz"
 for file in bin/tally share/man/man1/tally.1.gz share/doc/tally/{README.md,NOTICES}; do
     cmp "usr/$file" "$folder/$file" || fail "the .rpm's $file is not the .tar.gz's"
 done

@@ -19,5 +19,5 @@ chown -R nobody:nogroup elsewhere
             (cd build-elsewhere/\$target && cpack) || exit 1
     done" >build.log 2>&1) || fail "the packages could not be made elsewhere: $(tail -n 50 build.log)"
 cat "$tree"/build-elsewhere/*/packages/*.sha256 | sort -k2 >elsewhere.sums
-diff elsewhere.sums <(sort -k2 "$dist/SHA256SUMS") ||
+diff elsewhere.sums <(sort -k2 "$release/SHA256SUMS") ||
     fail "another user, folder and file system made other packages (< there, > the release)"

@@ -11,23 +11,13 @@
 #
 # Needs root, this machine's dpkg database (apt installs tally here and
 # removes it), dnf, faketime and the release's tools; some minutes. The
-# targets released are TALLY_CHECK_TARGETS's ("amd64,windows" unless set).
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=site-common.bash
-source "$here/site-common.bash"
+# targets released are TALLY_CHECK_TARGETS's, this machine's and Windows
+# unless the suite's settings say otherwise.
+source "$(dirname "$0")/lib.sh"
 : "${TALLY_SOURCE:?}" "${TALLY_RELEASE_URL:?}" "${TALLY_MAINTAINER:?}" "${TALLY_SIGNING_KEY:?}"
-targets=${TALLY_CHECK_TARGETS:-amd64,windows}
+targets=${TALLY_CHECK_TARGETS:?the targets to release, commas between them}
 work=$PWD
 
-installed_here=0
-finish() {
-    if ((installed_here)); then
-        DEBIAN_FRONTEND=noninteractive dpkg -r tally >/dev/null 2>&1 || true
-    fi
-    cleanup
-}
-trap finish EXIT
 private_gnupg
 
 status=$(dpkg-query -W -f='${db:Status-Status}' tally 2>/dev/null || true)
@@ -93,7 +83,7 @@ replace_site "$site1" "$served"
 # first again from the second site.
 apt_client "$served"
 apt-get "${apt_options[@]}" update >"$work/apt.log" 2>&1 || fail "apt-get update failed on the first site: $(cat "$work/apt.log")"
-installed_here=1
+on_exit dpkg -r tally
 DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install -y tally >>"$work/apt.log" 2>&1 ||
     fail "apt could not install tally from the first site: $(tail -n 20 "$work/apt.log")"
 test "$(dpkg-query -W -f='${Version}' tally)" = "$first" || fail "apt installed another tally than $first"
@@ -109,7 +99,6 @@ DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install -y --allow-do
     >>"$work/apt.log" 2>&1 || fail "apt could not install tally=$first from the second site"
 test "$(dpkg-query -W -f='${Version}' tally)" = "$first" || fail "apt did not go back to $first"
 DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" remove -y tally >>"$work/apt.log" 2>&1
-installed_here=0
 
 # A Release past its Valid-Until is refused, and taken again once re-signed
 # at that time; faketime moves the clock of apt and of the re-sign alike.

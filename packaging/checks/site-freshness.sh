@@ -8,12 +8,8 @@
 # the re-sign command has run on a copy, which changes only the Release and
 # its signatures. tally.repo has dnf look for new metadata within hours.
 # Needs faketime and gpg; some seconds.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=site-common.bash
-source "$here/site-common.bash"
+source "$(dirname "$0")/lib.sh"
 : "${TALLY_DIST:?}" "${TALLY_SOURCE:?}" "${TALLY_SIGNING_KEY:?}"
-trap cleanup EXIT
 private_gnupg
 dist=$TALLY_DIST
 valid_days=${TALLY_VALID_DAYS:-21}

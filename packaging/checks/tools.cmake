@@ -13,4 +13,7 @@ set(tally_check_tools
     faketime faketime
     locale locales-all
     clang-format clang-format
-    clang clang)
+    clang clang
+    # The manifests are read as YAML by Python's module, which python3-yaml
+    # brings with python3.
+    python3 python3-yaml)

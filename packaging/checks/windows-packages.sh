@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 
 folder=tally-$version-windows-$TALLY_UNAME
-zip=$dist/$folder.zip
+zip=$release/$folder.zip
 [[ -f $zip ]] || fail "the release has no $zip"
 cmake -E tar xf "$zip"
 find "$folder" -type f | expect_files "$folder/"{tally.exe,README.md,LICENSE,NOTICES}
