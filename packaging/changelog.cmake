@@ -170,6 +170,12 @@ function(tally_debian_changelog file contact)
     endif()
     string(APPEND text "${entry}")
   endforeach()
+  tally_write_changed(${file} "${text}")
+endfunction()
+
+# Writes `text` to `file` only where it differs from what is there, so that a
+# configure does not make the packages again.
+function(tally_write_changed file text)
   set(old "")
   if(EXISTS ${file})
     file(READ ${file} old)
