@@ -4,8 +4,9 @@
 #
 # For every target (cmake/targets.cmake says which presets are targets) it
 # configures afresh, in a folder of its own under build-release/, builds,
-# runs the whole test suite and packages, then gathers the packages, the
-# .sha256 file beside each, and one SHA256SUMS over them all in dist/, and
+# runs the whole test suite and packages, makes the source tarball, then
+# gathers the packages, the .sha256 file beside each, and one SHA256SUMS over
+# them all in dist/, and
 # makes dist/ a site with packaging/site.cmake: apt and dnf repositories and
 # Scoop and winget manifests for the address given as
 # -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID if given.
@@ -131,6 +132,17 @@ foreach(target IN LISTS targets)
   list(TRANSFORM made REPLACE "^CPack: - package: (.*) generated\\.$" "\\1")
   list(APPEND packages ${made})
 endforeach()
+
+# The source tarball, tally-VERSION.tar.gz: what git tracks, made in the
+# first target's build, listed in SHA256SUMS and so signed with it.
+list(GET targets 0 first)
+step(source "source tarball" ${builds}/${first} ${CMAKE_CPACK_COMMAND} --config CPackSourceConfig.cmake)
+string(REGEX MATCH "CPack: - package: [^\n]* generated\\." made "${output}")
+if(NOT made)
+  message(FATAL_ERROR "release: CPack named no source tarball that it made, so no release was made")
+endif()
+string(REGEX REPLACE "^CPack: - package: (.*) generated\\.$" "\\1" made "${made}")
+list(APPEND packages ${made})
 
 file(MAKE_DIRECTORY ${partial})
 foreach(package IN LISTS packages)

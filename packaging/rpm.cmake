@@ -15,7 +15,7 @@ set(TALLY_RELEASE_URL "${tally_default_url}" CACHE STRING "The address that the 
 set(rpm_arch "${tally_rpm_arch}")
 
 find_program(TALLY_RPMBUILD rpmbuild)
-if(NOT (system STREQUAL "linux" AND rpm_arch AND TALLY_RPMBUILD))
+if(NOT (system STREQUAL "linux" AND rpm_arch AND TALLY_RPMBUILD) OR tally_dynamic_cross)
   return()
 endif()
 
