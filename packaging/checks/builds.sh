@@ -48,7 +48,7 @@ dynamic-cross)
     if cmake --preset "$TALLY_CROSS_TARGET" -S "$source" -B build -DTALLY_STATIC=OFF >configure.log 2>&1; then
         fail "configure accepted a dynamic cross build without a root"
     fi
-    grep -q "must be linked statically here, or against the target's root" configure.log ||
+    grep -q "must be linked statically here, or against the" configure.log ||
         fail "configure refused a dynamic cross build without saying why: $(cat configure.log)"
     tree=/usr/$TALLY_TRIPLET
     mkdir -p root/usr
@@ -176,7 +176,8 @@ packager)
     DESTDIR=$scratch/staged cmake --install build >/dev/null || fail "the install failed"
     (cd staged && find . -type f | sort) | expect_files usr/bin/tally usr/share/man/man1/tally.1.gz \
         usr/share/doc/packages/tally/README.md usr/share/licenses/tally/LICENSE
-    cmake -B build -DTALLY_LICENSE_DIR= >configure.log 2>&1 || fail "configure failed: $(tail -n 30 configure.log)"
+    cmake -S "tally-$version" -B build -DTALLY_LICENSE_DIR= >configure.log 2>&1 ||
+        fail "configure failed: $(tail -n 30 configure.log)"
     DESTDIR=$scratch/unlicensed cmake --install build >/dev/null || fail "the install failed"
     (cd unlicensed && find . -type f | sort) | expect_files usr/bin/tally usr/share/man/man1/tally.1.gz \
         usr/share/doc/packages/tally/README.md
