@@ -65,7 +65,7 @@ dynamic-cross)
     ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error >ctest.log 2>&1 ||
         fail "the suite failed against the dynamic cross build: $(tail -n 50 ctest.log)"
     (cd build && cpack >cpack.log 2>&1) || fail "cpack failed: $(tail -n 30 build/cpack.log)"
-    (cd build/packages && ls -- *.tar.gz *.deb *.rpm 2>/dev/null) | expect_files "tally-$version-linux-$TALLY_UNAME.tar.gz"
+    ls build/packages | grep -v '\.sha256$' | expect_files "tally-$version-linux-$TALLY_UNAME.tar.gz"
     ;;
 clang-target)
     # clang told its target names its packages by that target, and a strip
