@@ -65,12 +65,15 @@ dynamic-cross)
     ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error >ctest.log 2>&1 ||
         fail "the suite failed against the dynamic cross build: $(tail -n 50 ctest.log)"
     (cd build && cpack >cpack.log 2>&1) || fail "cpack failed: $(tail -n 30 build/cpack.log)"
-    ls build/packages | grep -v '\.sha256$' | expect_files "tally-$version-linux-$TALLY_UNAME.tar.gz"
+    find build/packages -maxdepth 1 -type f ! -name '*.sha256' -printf '%f\n' |
+        expect_files "tally-$version-linux-$TALLY_UNAME.tar.gz"
     ;;
 clang-target)
-    # clang told its target names its packages by that target, and a strip
-    # that fails stops the package step.
-    configure -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_TARGET="$TALLY_TRIPLET" -DBUILD_TESTING=OFF
+    # clang told its target, linked statically as the release links,
+    # names its packages by that target, and a strip that fails stops the
+    # package step.
+    configure -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_TARGET="$TALLY_TRIPLET" -DBUILD_TESTING=OFF \
+        -DTALLY_STATIC=ON
     build
     (cd build && cpack >cpack.log 2>&1) || fail "cpack failed: $(tail -n 30 build/cpack.log)"
     tar -xzf "build/packages/tally-$version-linux-$TALLY_UNAME.tar.gz" ||
@@ -125,7 +128,8 @@ hardened)
         >configure.log 2>&1 || fail "configure failed: $(tail -n 30 configure.log)"
     build
     compile=$(jq -r '.[] | select(.file | endswith("src/tally.cpp")) | .command' build/compile_commands.json)
-    for option in -fstack-protector-strong -D_FORTIFY_SOURCE=3 -fPIE -frecord-gcc-switches ${TALLY_ENDBR:+-fcf-protection}; do
+    options="-fstack-protector-strong -D_FORTIFY_SOURCE=3 -fPIE -frecord-gcc-switches ${TALLY_ENDBR:+-fcf-protection}"
+    for option in $options; do
         [[ " $compile " == *" $option "* ]] || fail "the release's compile lacks $option: $compile"
     done
     link=$(cat build/CMakeFiles/tally.dir/link.txt)
