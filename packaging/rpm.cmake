@@ -28,6 +28,12 @@ set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
 string(REGEX REPLACE "/+$" "" rpm_url "${TALLY_RELEASE_URL}")
 set(CPACK_RPM_PACKAGE_URL ${rpm_url})
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# A static tally needs nothing of the system. rpm reads a static-pie one's
+# dynamic section as a dynamic program's and would have it require the
+# loader, rtld(GNU_HASH), which it never asks for.
+if(tally_static)
+  set(CPACK_RPM_PACKAGE_AUTOREQ OFF)
+endif()
 # Installed where it says, never under another prefix (only the rpm
 # generator reads this).
 set(CPACK_PACKAGE_RELOCATABLE OFF)
