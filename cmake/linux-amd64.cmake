@@ -8,6 +8,8 @@ set(tally_deb_arch amd64)
 set(tally_rpm_arch x86_64)
 set(tally_elf_machine "Advanced Micro Devices X86-64")
 set(tally_elf_data "little endian")
+set(tally_static_pie yes)
+set(tally_endbr endbr64)
 set(tally_oldest qemu-x86_64 -cpu qemu64)
 # qemu-user's own memory under that model, measured on top of tally's peak
 # on the longest word: 15.0 MiB.

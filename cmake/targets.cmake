@@ -17,14 +17,20 @@
 #                     processor that the packages cover
 #   tally_memory_share the MiB that the emulator that runs it here holds on
 #                     top of tally's own peak, which the suite allows for
+#   tally_static_pie  yes where the release's binary is static-pie, which
+#                     needs the C library's rcrt1.o; empty where the target's
+#                     C library has none and the binary is static at a
+#                     fixed address
+#   tally_endbr       on x86, the instruction that -fcf-protection puts at
+#                     every function's entry
 #   tally_pe_format   on Windows, what `objdump -f` says of tally.exe
 #   tally_packages    the Debian packages that build and run it
 #
 # and the toolchain's own CMAKE_SYSTEM_NAME, CMAKE_CXX_COMPILER and
 # CMAKE_CROSSCOMPILING_EMULATOR.
 
-set(tally_facts uname triplet deb_arch rpm_arch elf_machine elf_data float_abi arm_arch oldest memory_share pe_format
-                packages)
+set(tally_facts uname triplet deb_arch rpm_arch elf_machine elf_data float_abi arm_arch static_pie endbr oldest memory_share
+                pe_format packages)
 get_filename_component(tally_source_dir ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
 
 # Sets `out` to the release's targets, in the presets' order.

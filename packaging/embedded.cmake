@@ -1,6 +1,6 @@
 # What a static tally embeds of other packages: the C and C++ runtimes that
-# the linker takes in (and on Windows MinGW-w64's). The link of tally itself
-# is traced once, and the Debian packages that own the files it read give
+# the linker takes in (and on Windows MinGW-w64's). The link of tally itself,
+# with its own options, is traced once, and the Debian packages that own the files it read give
 # their copyright files, gathered in NOTICES, and the .deb's Built-Using
 # field. Where no linker trace or dpkg is at hand, nothing is known: no
 # NOTICES, and configure says so.
@@ -20,8 +20,8 @@ if(NOT TALLY_DPKG OR NOT TALLY_DPKG_QUERY)
 endif()
 
 try_compile(traced ${CMAKE_CURRENT_BINARY_DIR}/trace SOURCES ${PROJECT_SOURCE_DIR}/src/tally.cpp
-            COMPILE_DEFINITIONS -DTALLY_PIECE=${TALLY_PIECE} CXX_STANDARD 17
-            LINK_OPTIONS -static -Wl,--trace OUTPUT_VARIABLE trace)
+            COMPILE_DEFINITIONS -DTALLY_PIECE=${TALLY_PIECE} ${tally_compile_options} CXX_STANDARD 17
+            LINK_OPTIONS ${tally_link_options} -Wl,--trace OUTPUT_VARIABLE trace)
 string(REGEX MATCHALL "/[^ \t\n()]+\\.(a|o|lib)" inputs "${trace}")
 set(files "")
 foreach(input IN LISTS inputs)

@@ -4,13 +4,13 @@
 #
 # For every target (cmake/targets.cmake says which presets are targets) it
 # configures afresh, in a folder of its own under build-release/, builds,
-# runs the whole test suite and packages, then gathers the packages, the
-# .sha256 file beside each, and one SHA256SUMS over them all in
-# dist/VERSION/, and makes dist/ a site with packaging/site.cmake, with every
-# version of the site before it (the dist/ of the release before, or
-# -DTALLY_PREVIOUS_SITE=DIR): apt and dnf repositories and Scoop and winget
-# manifests for the address given as -DTALLY_RELEASE_URL=..., signed with
-# -DTALLY_SIGNING_KEY=KEYID if given. Every other TALLY_ setting given
+# runs the whole test suite and packages, makes the source tarball, then
+# gathers the packages, the .sha256 file beside each, and one SHA256SUMS over
+# them all in dist/VERSION/, and makes dist/ a site with packaging/site.cmake,
+# with every version of the site before it (the dist/ of the release before,
+# or -DTALLY_PREVIOUS_SITE=DIR): apt and dnf repositories and Scoop and
+# winget manifests for the address given as -DTALLY_RELEASE_URL=..., signed
+# with -DTALLY_SIGNING_KEY=KEYID if given. Every other TALLY_ setting given
 # before -P reaches every target's configure. Before it builds anything it
 # checks that every tool is there, its own (packaging/tools.cmake) and each
 # target's compiler and emulator, and names the Debian packages of each one
@@ -173,6 +173,17 @@ foreach(target IN LISTS targets)
   list(TRANSFORM made REPLACE "^CPack: - package: (.*) generated\\.$" "\\1")
   list(APPEND packages ${made})
 endforeach()
+
+# The source tarball, tally-VERSION.tar.gz: what git tracks, made in the
+# first target's build, listed in SHA256SUMS and so signed with it.
+list(GET targets 0 first)
+step(source "source tarball" ${builds}/${first} ${CMAKE_CPACK_COMMAND} --config CPackSourceConfig.cmake)
+string(REGEX MATCH "CPack: - package: [^\n]* generated\\." made "${output}")
+if(NOT made)
+  message(FATAL_ERROR "release: CPack named no source tarball that it made, so no release was made")
+endif()
+string(REGEX REPLACE "^CPack: - package: (.*) generated\\.$" "\\1" made "${made}")
+list(APPEND packages ${made})
 
 file(MAKE_DIRECTORY ${partial})
 foreach(package IN LISTS packages)

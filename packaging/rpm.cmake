@@ -15,7 +15,7 @@ set(TALLY_RELEASE_URL "${tally_default_url}" CACHE STRING "The address that the 
 set(rpm_arch "${tally_rpm_arch}")
 
 find_program(TALLY_RPMBUILD rpmbuild)
-if(NOT (system STREQUAL "linux" AND rpm_arch AND TALLY_RPMBUILD))
+if(NOT (system STREQUAL "linux" AND rpm_arch AND TALLY_RPMBUILD) OR tally_dynamic_cross)
   return()
 endif()
 
@@ -28,6 +28,12 @@ set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
 string(REGEX REPLACE "/+$" "" rpm_url "${TALLY_RELEASE_URL}")
 set(CPACK_RPM_PACKAGE_URL ${rpm_url})
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# A static tally needs nothing of the system. rpm reads a static-pie one's
+# dynamic section as a dynamic program's and would have it require the
+# loader, rtld(GNU_HASH), which it never asks for.
+if(tally_static)
+  set(CPACK_RPM_PACKAGE_AUTOREQ OFF)
+endif()
 # Installed where it says, never under another prefix (only the rpm
 # generator reads this).
 set(CPACK_PACKAGE_RELOCATABLE OFF)

@@ -294,13 +294,14 @@ TEST_P(Descriptors, GiveStatusZeroAndNoErrors)
 INSTANTIATE_TEST_SUITE_P(Standard, Descriptors, testing::ValuesIn(streams),
                          [](const testing::TestParamInfo<Streams>& info) { return info.param.name; });
 
-// A temporary file, removed when done.
+// A temporary file in $TMPDIR (else /tmp), removed when done.
 struct TempFile {
     std::string path;
     explicit TempFile(const std::string& contents)
     {
-        char name[] = "/tmp/tally-test-XXXXXX";
-        const int fd = mkstemp(name);
+        const char* dir = std::getenv("TMPDIR");
+        std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tally-test-XXXXXX";
+        const int fd = mkstemp(name.data());
         EXPECT_GE(fd, 0);
         path = name;
         EXPECT_TRUE(write_all(fd, contents));

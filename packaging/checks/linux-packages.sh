@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # A Linux target's .tar.gz and .deb: their names and files, owned by root
 # with the usual modes; a stripped, static binary for the processor that
-# the target's file describes, the same in both; the .deb's maintainer and
-# Built-Using; the notices of what the binary embeds; lintian's verdict.
+# the target's file describes, the same in both, hardened: static-pie where
+# the target's file says so, full RELRO, no executable stack, its compile's
+# recorded options with the stack protector (and on x86 -fcf-protection,
+# whose mark begins main); the .deb's maintainer and Built-Using; the
+# notices of what the binary embeds; lintian's verdict.
 source "$(dirname "$0")/lib.sh"
 
 folder=tally-$version-linux-$TALLY_UNAME
@@ -38,7 +41,42 @@ if [[ -n $TALLY_ARM_ARCH ]]; then
     [[ $(readelf -A "$binary") == *"Tag_CPU_arch: $TALLY_ARM_ARCH"$'\n'* ]] || fail "$binary is not for $TALLY_ARM_ARCH"
 fi
 [[ $(readelf -S "$binary") != *.symtab* ]] || fail "$binary keeps its symbols"
-[[ $(readelf -d "$binary") == *"no dynamic section"* ]] || fail "$binary is linked dynamically"
+# Static, or static-pie: no loader asked for and no shared library needed.
+[[ $(readelf -lW "$binary") != *"Requesting program interpreter"* ]] || fail "$binary is linked dynamically"
+dynamic=$(readelf -d "$binary")
+[[ $dynamic != *"(NEEDED)"* ]] || fail "$binary needs shared libraries: $dynamic"
+type=$(sed -n 's/^ *Type: *\([A-Z]*\) .*/\1/p' <<<"$header")
+if [[ -n $TALLY_STATIC_PIE ]]; then
+    [[ $type == DYN ]] || fail "$binary is not static-pie: its type is $type"
+    [[ $dynamic == *"(FLAGS)"*BIND_NOW* ]] || fail "$binary is not bound at start, for full RELRO: $dynamic"
+else
+    [[ $type == EXEC ]] || fail "$binary is of type $type, not a static executable"
+fi
+segments=$(readelf -lW "$binary")
+grep -qE '^ *GNU_RELRO ' <<<"$segments" || fail "$binary has no RELRO segment: $segments"
+grep -qE '^ *GNU_STACK( +0x[0-9a-f]+){5} +RW +0x' <<<"$segments" || fail "$binary's stack is not RW alone: $segments"
+options=$(readelf -p .GCC.command.line "$binary" 2>&1)
+for option in -fstack-protector-strong -fPIE ${TALLY_ENDBR:+-fcf-protection=full}; do
+    grep -qe " $option\( \|$\)" <<<"$options" || fail "$binary's compile did not record $option: $options"
+done
+grep -qE ' -O[23s]( |$)' <<<"$options" || fail "$binary was not compiled with optimisation: $options"
+if [[ -n $TALLY_ENDBR ]]; then
+    # main's address, as _start hands it to the C library: through %rdi
+    # on x86-64; on i386, from the GOT's address in %ebx, which _start
+    # computes from where the pc-thunk returns to.
+    entry=$(sed -n 's/^ *Entry point address: *//p' <<<"$header")
+    start=$(objdump -d --start-address="$entry" --stop-address=$((entry + 64)) "$binary")
+    if [[ $TALLY_ENDBR == endbr64 ]]; then
+        main=$(sed -n 's/.*lea .*(%rip),%rdi *# *\(0x[0-9a-f]*\).*/\1/p' <<<"$start" | head -n 1)
+    else
+        got=$(sed -n 's/^ *\([0-9a-f]*\):.*add  *\$\(0x[0-9a-f]*\),%ebx.*/\1 \2/p' <<<"$start" | head -n 1)
+        offset=$(sed -n 's/.*lea  *\(-\{0,1\}0x[0-9a-f]*\)(%ebx),%eax.*/\1/p' <<<"$start" | head -n 1)
+        [[ -n $got && -n $offset ]] && main=$(printf '0x%x' $((0x${got% *} + ${got#* } + offset)))
+    fi
+    [[ -n ${main:-} ]] || fail "could not find main's address in $binary's _start: $start"
+    first=$(objdump -d --start-address="$main" --stop-address=$((main + 4)) "$binary" | grep -m 1 -E '^ +[0-9a-f]+:')
+    [[ $first == *$'\t'"$TALLY_ENDBR"* ]] || fail "$binary's main does not begin with $TALLY_ENDBR: $first"
+fi
 dpkg-deb -x "$deb" deb
 cmp "$binary" deb/usr/bin/tally || fail "the .deb's tally is not the .tar.gz's"
 lintian --fail-on error,warning "$deb" || fail "lintian finds fault with $deb"

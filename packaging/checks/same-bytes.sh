@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every target's packages made again from a clone of the source, by another
-# user under umask 077, in another time zone and locale, at a deeper path on
-# a tmpfs: the release's bytes, as SHA256SUMS lists them.
+# Every target's packages and the source tarball made again from a clone of
+# the source, by another user under umask 077, in another time zone and
+# locale, at a deeper path on a tmpfs: the release's bytes, as SHA256SUMS
+# lists them.
 source "$(dirname "$0")/lib.sh"
 
 [[ $(id -u) == 0 ]] || fail "this check must run as root: it mounts a tmpfs and builds as nobody"
@@ -17,7 +18,7 @@ chown -R nobody:nogroup elsewhere
         cmake --preset \$target -B build-elsewhere/\$target -DBUILD_TESTING=OFF -DTALLY_MAINTAINER='$TALLY_MAINTAINER' \
             -DTALLY_RELEASE_URL='$url' && cmake --build build-elsewhere/\$target -j ${TALLY_CHECK_JOBS:-4} &&
             (cd build-elsewhere/\$target && cpack) || exit 1
-    done" >build.log 2>&1) || fail "the packages could not be made elsewhere: $(tail -n 50 build.log)"
+    done && cd build-elsewhere/${TALLY_TARGETS%% *} && cpack --config CPackSourceConfig.cmake" >build.log 2>&1) || fail "the packages could not be made elsewhere: $(tail -n 50 build.log)"
 cat "$tree"/build-elsewhere/*/packages/*.sha256 | sort -k2 >elsewhere.sums
 diff elsewhere.sums <(sort -k2 "$release/SHA256SUMS") ||
     fail "another user, folder and file system made other packages (< there, > the release)"
