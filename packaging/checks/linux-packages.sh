@@ -62,7 +62,7 @@ done
 grep -qE ' -O[23s]( |$)' <<<"$options" || fail "$binary was not compiled with optimisation: $options"
 if [[ -n $TALLY_ENDBR ]]; then
     # main's address, as _start hands it to the C library: through %rdi
-    # on x86-64; on i386, from the GOT's address in %ebx, which _start
+    # on x86-64; on 32-bit x86, from the GOT's address in %ebx, which _start
     # computes from where the pc-thunk returns to.
     entry=$(sed -n 's/^ *Entry point address: *//p' <<<"$header")
     start=$(objdump -d --start-address="$entry" --stop-address=$((entry + 64)) "$binary")
