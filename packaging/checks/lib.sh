@@ -7,7 +7,9 @@
 # check carries TALLY_CHECK in its environment, and what still carries it
 # at the end is killed.
 set -euo pipefail
-export TALLY_CHECK=${TALLY_CHECK:-$(basename "$0" .sh)-$$}
+# The mark is this run's own, so that two suites at once, or two runs of one
+# check, never end each other's processes.
+export TALLY_CHECK=${TALLY_CHECK:-$(basename "$0" .sh)}.$$
 export LC_ALL=C.UTF-8
 
 fail() {
@@ -56,7 +58,7 @@ cd "$scratch"
 # check.
 new_gnupghome() {
     gnupghome=$(mktemp -d "$scratch/gnupg.XXXXXX")
-    on_exit gpgconf --homedir "$gnupghome" --kill gpg-agent
+    on_exit "gpgconf --homedir '$gnupghome' --kill gpg-agent"
 }
 
 # The suite's GnuPG home, which holds the release's key, copied to one of
