@@ -458,12 +458,13 @@ TEST(Responsive, WaitsWhileTheWordMayGoOn)
     }
 }
 
-// A word longer than 2^32 characters, streamed through a pipe: its true
-// count, past what 32 bits hold (a long's on Windows, a std::size_t's on the
-// 32-bit targets), in memory that does not grow with it.
-TEST(LongWord, CountsPast32BitsInFlatMemory)
+// A word of 2^32 + 3 characters, streamed through a pipe: its true count,
+// past what 32 bits hold (a long's on Windows, a std::size_t's on the 32-bit
+// targets), in memory that does not grow with it. Under an emulator, where
+// no such type is 32 bits wide, it has 2^28 + 3 (tests/CMakeLists.txt).
+TEST(LongWord, CountsExactlyInFlatMemory)
 {
-    constexpr std::uint64_t length = (std::uint64_t{1} << 32) + 3;
+    constexpr std::uint64_t length = (std::uint64_t{1} << TALLY_LONG_WORD_BITS) + 3;
     Spawn how;
     how.feed = [](int fd) {
         const std::string block(1 << 20, 's');
@@ -477,7 +478,7 @@ TEST(LongWord, CountsPast32BitsInFlatMemory)
     };
     how.timeout = 300;
     const Outcome got = run(tally, how);
-    expect_answer(got, "s 4294967299");
+    expect_answer(got, "s " + std::to_string(length));
     EXPECT_LE(got.peak_kib, memory_bound_kib) << "peak resident memory in KiB";
 }
 
