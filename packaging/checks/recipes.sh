@@ -105,8 +105,10 @@ fedora)
     rpmlint -c "$sources/packaging/fedora/rpmlint.toml" tally.spec rpmbuild/SRPMS/tally-$version-1.src.rpm "$package" \
         >rpmlint.log 2>&1 || fail "rpmlint finds fault: $(cat rpmlint.log)"
     grep -q ' 0 errors, 0 warnings' rpmlint.log || fail "rpmlint finds fault: $(cat rpmlint.log)"
+    # The folders of %doc and %license are the package's own; the build-id
+    # links are rpm's.
     rpm -qlp "$package" | grep -v '^/usr/lib/\.build-id' | expect_files /usr/bin/tally /usr/share/man/man1/tally.1.gz \
-        /usr/share/doc/tally/README.md /usr/share/licenses/tally/LICENSE
+        /usr/share/doc/tally{,/README.md} /usr/share/licenses/tally{,/LICENSE}
     test "$(rpm -qp --licensefiles "$package")" = /usr/share/licenses/tally/LICENSE ||
         fail "$package marks as licences: $(rpm -qp --licensefiles "$package")"
     [[ $(rpm -qp --requires "$package") == *"libstdc++.so.6()"* ]] || fail "$package does not require libstdc++"
