@@ -1,33 +1,48 @@
 # The flags with which two distributions build a C++ program for x86-64, as
-# their own tools set them, for the benchmark's tally built as they build it.
-# Both define _GLIBCXX_ASSERTIONS, which checks every std::string::operator[].
-#
-# Fedora: redhat-rpm-config's optflags (%{build_cxxflags}) and
-# %{build_ldflags}. Left out are its -specs= files, which exist only on
-# Fedora: redhat-hardened-cc1 and redhat-hardened-ld add -fPIE and -pie
-# (Debian's g++ builds PIE by default), the annobin and package-note ones
-# add notes to the binary. Its %cmake sets CMAKE_CXX_FLAGS_RELEASE to
-# -DNDEBUG, so that these flags alone choose the optimisation.
-set(fedora_build_type Release)
-set(fedora_cxxflags
-    "-O2 -flto=auto -ffat-lto-objects -fexceptions -g -grecord-gcc-switches -pipe -Wall -Werror=format-security \
--Wp,-D_FORTIFY_SOURCE=3 -Wp,-D_GLIBCXX_ASSERTIONS -fstack-protector-strong -fstack-clash-protection -fcf-protection \
--m64 -mtune=generic -fasynchronous-unwind-tables")
-set(fedora_release_flags "-DNDEBUG")
-set(fedora_ldflags "-Wl,-z,relro -Wl,--as-needed -Wl,-z,pack-relative-relocs -Wl,-z,now -Wl,--build-id=sha1")
+# their own tools set them, for the benchmark's tally built as they build it,
+# read from the recipes' own files, where they are written once. Both define
+# _GLIBCXX_ASSERTIONS, which checks every std::string::operator[].
+set(recipes ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 
-# Arch: makepkg.conf's CXXFLAGS (its CFLAGS and -Wp,-D_GLIBCXX_ASSERTIONS)
-# and LDFLAGS, with what makepkg's default options add: lto (-flto=auto,
-# to both) and debug (-g, and a -ffile-prefix-map of the build's own paths,
-# left out). Arch's CMake packages are configured with
-# CMAKE_BUILD_TYPE=None, so that nothing but these flags applies.
+# Fedora: %{build_cxxflags} and %{build_ldflags} of packaging/fedora/macros.fedora
+# (which says what of Fedora's is left out), each %{NAME} in them expanded.
+# Its %cmake sets CMAKE_CXX_FLAGS_RELEASE to -DNDEBUG, so that these flags
+# alone choose the optimisation.
+function(fedora_macro name out)
+  file(STRINGS ${recipes}/fedora/macros.fedora lines REGEX "^%[A-Za-z_]+ ")
+  set(value "%{${name}}")
+  while(value MATCHES "%{([A-Za-z_]+)}")
+    set(macro ${CMAKE_MATCH_1})
+    set(lines_of_macro ${lines})
+    list(FILTER lines_of_macro INCLUDE REGEX "^%${macro} ")
+    if(NOT lines_of_macro)
+      message(FATAL_ERROR "packaging/fedora/macros.fedora defines no %${macro}")
+    endif()
+    string(REGEX REPLACE "^%${macro} +" "" definition "${lines_of_macro}")
+    string(REPLACE "%{${macro}}" "${definition}" value "${value}")
+  endwhile()
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+set(fedora_build_type Release)
+fedora_macro(build_cxxflags fedora_cxxflags)
+set(fedora_release_flags "-DNDEBUG")
+fedora_macro(build_ldflags fedora_ldflags)
+
+# Arch: packaging/arch/makepkg.conf's CXXFLAGS with what makepkg's default
+# options add, debug (DEBUG_CXXFLAGS, and a -ffile-prefix-map of the build's
+# own paths, left out) and lto (LTOFLAGS, to LDFLAGS too). Arch's CMake
+# packages are configured with CMAKE_BUILD_TYPE=None, so that nothing but
+# these flags applies.
 set(arch_build_type None)
-set(arch_cxxflags
-    "-march=x86-64 -mtune=generic -O2 -pipe -fno-plt -fexceptions -Wp,-D_FORTIFY_SOURCE=3 -Wformat \
--Werror=format-security -fstack-clash-protection -fcf-protection -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer \
--Wp,-D_GLIBCXX_ASSERTIONS -g -flto=auto")
-set(arch_ldflags
-    "-Wl,-O1 -Wl,--sort-common -Wl,--as-needed -Wl,-z,relro -Wl,-z,now -Wl,-z,pack-relative-relocs -flto=auto")
+execute_process(COMMAND bash -c "source \"$1\" && echo $CXXFLAGS $DEBUG_CXXFLAGS $LTOFLAGS && echo $LDFLAGS $LTOFLAGS"
+                        _ ${recipes}/arch/makepkg.conf
+                OUTPUT_VARIABLE arch_flags RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "bash could not read packaging/arch/makepkg.conf")
+endif()
+string(REPLACE "\n" ";" arch_flags "${arch_flags}")
+list(GET arch_flags 0 arch_cxxflags)
+list(GET arch_flags 1 arch_ldflags)
 
 set(distributions fedora arch)
 set(fedora_name Fedora)

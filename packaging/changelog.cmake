@@ -152,8 +152,11 @@ math(EXPR tally_release_epoch "${days_${newest}} * 86400")
 set(tally_debian_date "${tally_changelog_date_${newest}}")
 
 # Debian's changelog, one entry of changelog.in for each version, newest
-# first; the file is written only when it changes.
+# first, each version followed by `revision` where one is given ("-1" for a
+# package built from the source tarball); the file is written only when it
+# changes.
 function(tally_debian_changelog file contact)
+  set(tally_entry_revision "${ARGV2}")
   file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/changelog.in template)
   set(text "")
   foreach(tally_entry_version IN LISTS tally_changelog_versions)
@@ -171,6 +174,25 @@ function(tally_debian_changelog file contact)
     string(APPEND text "${entry}")
   endforeach()
   tally_write_changed(${file} "${text}")
+endfunction()
+
+# Sets `out` to rpm's changelog, each version newest first as
+# VERSION-RELEASE.
+function(tally_rpm_changelog out contact release)
+  set(text "")
+  foreach(version IN LISTS tally_changelog_versions)
+    string(REGEX REPLACE "^([A-Z][a-z]+), ([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" date
+                         "${tally_changelog_date_${version}}")
+    # Each pattern begins at a line end: CMake tries a leading ^ again after
+    # every match.
+    string(REGEX REPLACE "\n  \\* " "\n- " notes "\n${tally_changelog_notes_${version}}")
+    string(REPLACE "\n  " "\n" notes "${notes}")
+    if(text)
+      string(APPEND text "\n")
+    endif()
+    string(APPEND text "* ${date} ${contact} - ${version}-${release}${notes}")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 # Writes `text` to `file` only where it differs from what is there, so that a

@@ -57,21 +57,8 @@ set(CPACK_RPM_SPEC_MORE_DEFINE
 %define _build_id_links none")
 
 # Every version in the changelog, newest first, in rpm's form.
-set(rpm_changelog "")
-foreach(version IN LISTS tally_changelog_versions)
-  string(REGEX REPLACE "^([A-Z][a-z]+), ([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" rpm_date
-                       "${tally_changelog_date_${version}}")
-  # Each pattern begins at a line end: CMake tries a leading ^ again after
-  # every match.
-  string(REGEX REPLACE "\n  \\* " "\n- " rpm_notes "\n${tally_changelog_notes_${version}}")
-  string(REPLACE "\n  " "\n" rpm_notes "${rpm_notes}")
-  if(rpm_changelog)
-    string(APPEND rpm_changelog "\n")
-  endif()
-  string(APPEND rpm_changelog
-         "* ${rpm_date} ${CPACK_PACKAGE_CONTACT} - ${version}-${CPACK_RPM_PACKAGE_RELEASE}${rpm_notes}")
-endforeach()
 set(rpm_changelog_file ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
+tally_rpm_changelog(rpm_changelog "${CPACK_PACKAGE_CONTACT}" ${CPACK_RPM_PACKAGE_RELEASE})
 tally_write_changed(${rpm_changelog_file} "${rpm_changelog}")
 set(CPACK_RPM_CHANGELOG_FILE ${rpm_changelog_file})
 

@@ -142,20 +142,20 @@ hardened)
     ;;
 packager)
     # A distribution's build from the release's source tarball, offline,
-    # with Fedora's flags as its %cmake gives them: tally linked dynamically,
+    # with Fedora's flags as its %cmake gives them (the Fedora recipe's
+    # macros.fedora, in the tarball): tally linked dynamically,
     # its compile with the packager's flags as given and none of the
     # release's, the whole suite passing with its files under $TMPDIR, the
     # docs in CMAKE_INSTALL_DOCDIR (openSUSE's) and the licence in
     # TALLY_LICENSE_DIR, or nowhere.
     tar -xzf "$release/tally-$version.tar.gz"
-    flags="-O2 -flto=auto -ffat-lto-objects -fexceptions -g -grecord-gcc-switches -pipe -Wall"
-    flags+=" -Werror=format-security -Wp,-D_FORTIFY_SOURCE=3 -Wp,-D_GLIBCXX_ASSERTIONS -fstack-protector-strong"
-    flags+=" -fstack-clash-protection -fcf-protection -fasynchronous-unwind-tables"
+    macros=tally-$version/packaging/fedora/macros.fedora
+    flags=$(rpm --load "$macros" --eval '%{build_cxxflags}')
+    ldflags=$(rpm --load "$macros" --eval '%{build_ldflags}')
     mkdir tmp
     offline() {
         unshare -n "$@"
     }
-    ldflags="-Wl,-z,relro -Wl,--as-needed -Wl,-z,now"
     CXXFLAGS=$flags LDFLAGS=$ldflags offline cmake -S "tally-$version" -B build \
         -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_DOCDIR=share/doc/packages/tally \
         -DTALLY_LICENSE_DIR=share/licenses/tally -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >configure.log 2>&1 ||

@@ -14,6 +14,19 @@ set(tally_check_tools
     locale locales-all
     clang-format clang-format
     clang clang
+    # The distributions' recipes: Debian's build and its linters, Fedora's
+    # rpmbuild (packaging/tools.cmake) with the tools of its -debuginfo
+    # package, and Arch's makepkg with what it packs with.
+    dpkg-buildpackage dpkg-dev
+    dh debhelper
+    blhc blhc
+    hardening-check devscripts
+    find-debuginfo debugedit
+    eu-strip elfutils
+    makepkg makepkg
+    pacman pacman-package-manager
+    bsdtar libarchive-tools
+    zstd zstd
     # The manifests are read as YAML by Python's module, which python3-yaml
     # brings with python3.
     python3 python3-yaml)
