@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Two releases in a row, as a publisher makes them, in a scratch copy of the
-# source tree: the first signed; then the next version with its changelog
-# entry, released over the first's dist/. The second site keeps every file
+# The next release, as a publisher makes it, in a scratch copy of the source
+# tree: the next version with its changelog entry, released over a copy of
+# the signed release under test, the first. The second site keeps every file
 # of the first but the indexes, byte for byte, and each version's signed
 # SHA256SUMS verifies; apt (this machine's, with lists of its own) and dnf
 # (in a scratch root) each install the first version from the first site,
 # upgrade to the second from the second site, and install the first again
-# from there; a Release past its Valid-Until is refused, under faketime,
-# and taken again once the re-sign command has run at that time.
+# from there; a Release past its Valid-Until is refused, under faketime, and
+# taken again once the re-sign command has run at that time.
 #
 # Needs root, this machine's dpkg database (apt installs tally here and
 # removes it), dnf, faketime and the release's tools; some minutes. The
-# targets released are TALLY_CHECK_TARGETS's, this machine's and Windows
-# unless the suite's settings say otherwise.
+# targets of the next release are TALLY_CHECK_TARGETS's, this machine's and
+# Windows unless the suite's settings say otherwise.
 source "$(dirname "$0")/lib.sh"
 : "${TALLY_SOURCE:?}" "${TALLY_RELEASE_URL:?}" "${TALLY_MAINTAINER:?}" "${TALLY_SIGNING_KEY:?}"
 targets=${TALLY_CHECK_TARGETS:?the targets to release, commas between them}
@@ -34,20 +34,9 @@ else
 fi
 cd "$source_copy"
 first=$(sed -n 's/^project(tally VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[[ -n $first ]] || fail "no version in CMakeLists.txt"
-
-release() {
-    local log=$work/release-$1.log
-    if ! cmake -DTALLY_TARGETS="$targets" -DTALLY_RELEASE_URL="$TALLY_RELEASE_URL" \
-        -DTALLY_MAINTAINER="$TALLY_MAINTAINER" -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" \
-        -P packaging/release.cmake >"$log" 2>&1; then
-        tail -n 40 "$log" >&2
-        fail "the release of $1 failed; its log is $log"
-    fi
-}
-release "$first"
+[[ $first == "$version" ]] || fail "the tree's version, '$first', is not the release's, $version"
 site1=$work/site-$first
-cp -a dist "$site1"
+cp -a "$dist" "$site1"
 
 # The next version, as a publisher writes it: its number and its entry.
 IFS=. read -r major minor patch <<<"$first"
@@ -57,7 +46,12 @@ awk -v entry="## $second - $(date -u +%F)" '
     !done && /^## / { print entry "\n\n### Fixed\n\n- The next version, as a check makes it.\n"; done = 1 }
     { print }' CHANGELOG.md >CHANGELOG.new
 mv CHANGELOG.new CHANGELOG.md
-release "$second"
+log=$work/release-$second.log
+if ! cmake -DTALLY_TARGETS="$targets" -DTALLY_RELEASE_URL="$TALLY_RELEASE_URL" -DTALLY_MAINTAINER="$TALLY_MAINTAINER" \
+    -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_PREVIOUS_SITE="$site1" -P packaging/release.cmake >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    fail "the release of $second failed; its log is $log"
+fi
 site2=$source_copy/dist
 
 # Every file of the first site but the indexes over all versions, as it was.
