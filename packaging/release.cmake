@@ -53,6 +53,23 @@ if(DEFINED TALLY_TARGETS)
   endforeach()
   set(targets ${chosen})
 endif()
+# The site is made of a Linux target's .deb and .rpm and of the Windows
+# .zip: targets without them would stop the release only once all were
+# built.
+set(site_systems "")
+foreach(target IN LISTS targets)
+  tally_target_facts(${target} target)
+  if(target_system STREQUAL "Linux" AND target_rpm_arch)
+    list(APPEND site_systems Linux)
+  elseif(target_system STREQUAL "Windows")
+    list(APPEND site_systems Windows)
+  endif()
+endforeach()
+if(NOT Linux IN_LIST site_systems OR NOT Windows IN_LIST site_systems)
+  list(JOIN targets "," named)
+  message(FATAL_ERROR "release: nothing was built, since the site is made of a Linux target's .deb and .rpm and of "
+                      "the Windows .zip, and the targets given (${named}) do not make both")
+endif()
 
 # A release has its version and date in CHANGELOG.md; its Unreleased section
 # makes a snapshot, and only when -DTALLY_SNAPSHOT=ON says so.
