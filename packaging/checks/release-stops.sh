@@ -22,5 +22,5 @@ first=${TALLY_TARGETS%% *}
 if cmake -DTALLY_TARGETS="$first" -P tree/packaging/release.cmake >subset.log 2>&1; then
     fail "a release of $first alone, without Windows' .zip for the site, passed"
 fi
-grep -q "nothing was built, since the targets" subset.log || fail "a release of $first alone stopped otherwise: $(cat subset.log)"
+grep -q "nothing was built, since the site is made of" subset.log || fail "a release of $first alone stopped otherwise: $(cat subset.log)"
 [[ ! -e tree/build-release ]] || fail "a release of $first alone built before it stopped"
