@@ -460,8 +460,9 @@ TEST(Responsive, WaitsWhileTheWordMayGoOn)
 
 // A word of 2^32 + 3 characters, streamed through a pipe: its true count,
 // past what 32 bits hold (a long's on Windows, a std::size_t's on the 32-bit
-// targets), in memory that does not grow with it. Under an emulator, where
-// no such type is 32 bits wide, it has 2^28 + 3 (tests/CMakeLists.txt).
+// targets), in memory that does not grow with it. Under an emulator or with
+// libc++, where no such type is 32 bits wide, it has 2^28 + 3
+// (tests/CMakeLists.txt).
 TEST(LongWord, CountsExactlyInFlatMemory)
 {
     constexpr std::uint64_t length = (std::uint64_t{1} << TALLY_LONG_WORD_BITS) + 3;
