@@ -22,8 +22,8 @@ set(tally_signing_tools
     gpg gpg
     rpmsign rpm)
 
-# Sets `out` to "TOOL (Debian package PACKAGE)" for each pair of TOOL and
-# PACKAGE given whose TOOL is not found.
+# Sets `out` to "TOOL (Debian: PACKAGES)" for each pair of TOOL and the
+# PACKAGES (one, or several between spaces) given whose TOOL is not found.
 function(tally_missing_tools out)
   set(pairs ${ARGN})
   set(missing "")
@@ -32,7 +32,7 @@ function(tally_missing_tools out)
     unset(found)
     find_program(found ${tool} NO_CACHE)
     if(NOT found)
-      list(APPEND missing "${tool} (Debian package ${package})")
+      list(APPEND missing "${tool} (Debian: ${package})")
     endif()
   endwhile()
   set(${out} ${missing} PARENT_SCOPE)
