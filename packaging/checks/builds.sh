@@ -153,9 +153,6 @@ packager)
     flags=$(rpm --load "$macros" --eval '%{build_cxxflags}')
     ldflags=$(rpm --load "$macros" --eval '%{build_ldflags}')
     mkdir tmp
-    offline() {
-        unshare -n "$@"
-    }
     CXXFLAGS=$flags LDFLAGS=$ldflags offline cmake -S "tally-$version" -B build \
         -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_DOCDIR=share/doc/packages/tally \
         -DTALLY_LICENSE_DIR=share/licenses/tally -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >configure.log 2>&1 ||

@@ -157,6 +157,12 @@ tamper() {
     fi
 }
 
+# Runs a command with no network but loopback, as a distribution's
+# builders build: whatever it needs must be there already.
+offline() {
+    unshare -n "$@"
+}
+
 # The files that a list on standard input names, sorted, must be these.
 expect_files() {
     diff <(grep -v '/$' | sed 's|^\./||' | sort) <(printf '%s\n' "$@" | sort) ||

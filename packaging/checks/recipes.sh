@@ -13,9 +13,6 @@ unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS DEB_BUILD_OPTIONS DEB_BUILD_MAI
 tar -xzf "$tarball"
 sources=$scratch/tally-$version
 
-offline() {
-    unshare -n "$@"
-}
 # packaging/recipes.cmake of the tarball, run in its sources.
 recipe_files() {
     (cd "$sources" && cmake -P packaging/recipes.cmake "$@") >recipe-files.log 2>&1 ||
