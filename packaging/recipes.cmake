@@ -17,14 +17,13 @@
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(PROJECT_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
-file(STRINGS ${PROJECT_SOURCE_DIR}/CMakeLists.txt project_line REGEX "^project\\(tally VERSION ")
-string(REGEX REPLACE "^project\\(tally VERSION ([0-9.]+) .*" "\\1" PROJECT_VERSION "${project_line}")
+include(${CMAKE_CURRENT_LIST_DIR}/defaults.cmake)
+tally_source_version(PROJECT_VERSION)
 include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/control maintainer REGEX "^Maintainer: ")
 string(REGEX REPLACE "^Maintainer: " "" maintainer "${maintainer}")
 
-include(${CMAKE_CURRENT_LIST_DIR}/defaults.cmake)
 set(tally_url "${tally_default_url}")
 if(DEFINED TALLY_RELEASE_URL)
   set(tally_url "${TALLY_RELEASE_URL}")
