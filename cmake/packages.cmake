@@ -16,13 +16,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 # GoogleTest for the suite.
 set(packages cmake g++ gzip libgtest-dev)
 
-# The packages that a toolchain file lists, read where it cannot touch ours.
-function(packages_of file out)
-  set(tally_packages "")
-  include(${file})
-  set(${out} ${tally_packages} PARENT_SCOPE)
-endfunction()
-
 file(READ ${tally_source_dir}/CMakePresets.json presets)
 string(JSON count LENGTH "${presets}" configurePresets)
 math(EXPR last "${count} - 1")
@@ -30,8 +23,8 @@ foreach(i RANGE ${last})
   string(JSON name GET "${presets}" configurePresets ${i} name)
   tally_toolchain_of(${name} file)
   if(file)
-    packages_of(${file} listed)
-    list(APPEND packages ${listed})
+    tally_target_facts(${name} preset)
+    list(APPEND packages ${preset_packages})
   endif()
 endforeach()
 
