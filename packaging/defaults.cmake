@@ -4,10 +4,30 @@
 set(tally_default_maintainer "The tally project <tally@example.org>")
 set(tally_default_url "https://example.org/tally")
 
+# Who publishes tally, as the packages' vendor and winget's manifests name
+# it, and winget's identifier for the package, PUBLISHER.NAME, whose
+# publisher part also names the manifests' folder.
+set(tally_publisher "The tally authors")
+set(tally_winget_publisher TallyAuthors)
+set(tally_winget_name Tally)
+# The licence, by its SPDX identifier, as every package's metadata names it.
+set(tally_license MIT)
+
 # Sets `out` to the version that the top CMakeLists.txt gives, for the
 # scripts that read the source tree outside a build of it.
 function(tally_source_version out)
   file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../CMakeLists.txt line REGEX "^project\\(tally VERSION ")
   string(REGEX REPLACE "^project\\(tally VERSION ([0-9.]+) .*" "\\1" version "${line}")
   set(${out} ${version} PARENT_SCOPE)
+endfunction()
+
+# Sets `out` to the one-line description that the top CMakeLists.txt gives,
+# and `long_out` to the packages' long description, packaging/description.txt.
+function(tally_descriptions out long_out)
+  file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../CMakeLists.txt line REGEX "^project\\(tally VERSION ")
+  string(REGEX REPLACE ".* DESCRIPTION \"([^\"]*)\".*" "\\1" summary "${line}")
+  file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/description.txt long)
+  string(STRIP "${long}" long)
+  set(${out} "${summary}" PARENT_SCOPE)
+  set(${long_out} "${long}" PARENT_SCOPE)
 endfunction()
