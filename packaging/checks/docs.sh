@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The pages say what the release holds: each console example of the README,
 # run as written with this machine's released tally on PATH, prints the
-# lines that follow it, and every file of the release that the pages name
-# is in it.
+# lines that follow it, and every file and place of the release that the
+# pages name is in it.
 source "$(dirname "$0")/lib.sh"
 
 folder=tally-$version-linux-$TALLY_UNAME
@@ -47,6 +47,16 @@ for name in $named; do
     [[ ${name//VERSION/} =~ [A-Z]{2,} ]] && continue
     [[ -e $release/${name//VERSION/$version} ]] ||
         fail "the pages name $name, which the release does not hold as ${name//VERSION/$version} in $version/"
+done
+# The pages write the site's address as the placeholder that the README
+# tells users to replace; every place on the site that they name under it
+# (the winget manifests' folder, which the publisher's id names, among
+# them) is in the release's site.
+places=$(grep -ohE 'https://example\.org/tally/[A-Za-z0-9_.~/-]*[A-Za-z0-9_~/]' "${pages[@]}" | sort -u)
+[[ -n $places ]] || fail "the pages name no place on the site"
+for place in $places; do
+    path=${place#https://example.org/tally/}
+    [[ -e $dist/${path//VERSION/$version} ]] || fail "the pages name $place, which the site does not hold"
 done
 version_pattern=${version//./\\.}
 if by_hand=$(grep -nE "(^|[^0-9.])$version_pattern([^0-9]|$)|tally[-_][0-9]+\.[0-9]+\.[0-9]+" "${pages[@]}"); then
