@@ -305,11 +305,11 @@ foreach(arch IN LISTS architectures)
   # apt's Filename is the path below the address.
   string(REPLACE "\nFilename: ./" "\nFilename: " output "${output}")
   file(WRITE ${site}/${index}/Packages "${output}")
-  # Its packages command writes the index alone, uncompressed.
-  run(gzip -9nk ${index}/Packages)
   string(REGEX MATCHALL "\nMaintainer: [^\n]*\n([^\n]+\n)*Filename: ${version_pattern}/" found "\n${output}")
   list(TRANSFORM found REPLACE "^\nMaintainer: ([^\n]*)\n.*" "\\1")
   list(APPEND maintainers ${found})
+  # Its packages command writes the index alone, uncompressed.
+  run(gzip -9nk ${index}/Packages)
 endforeach()
 list(JOIN architectures " " architectures)
 set(description "tally ${version}")
