@@ -131,4 +131,6 @@ cmp -s "$site1/$first/index.html" "$site2/$first/index.html" || fail "the second
 for version in "$first" "$second"; do
     grep -qF "href=\"$version/\"" "$site2/index.html" || fail "the second site's page does not link $version/"
 done
+TALLY_DIST=$site2 TALLY_VERSION=$second bash "$(dirname "$0")/pages.sh" >"$work/pages.log" 2>&1 ||
+    fail "the second site's pages do not pass the pages check: $(cat "$work/pages.log")"
 echo "second-release: $first then $second ($targets): the site kept $first, apt and dnf upgraded and went back, and a stale Release was refused until re-signed"
