@@ -24,13 +24,16 @@
 #   tally_endbr       on x86, the instruction that -fcf-protection puts at
 #                     every function's entry
 #   tally_pe_format   on Windows, what `objdump -f` says of tally.exe
+#   tally_pe_marks    on Windows, what `objdump -p` must show of its headers
+#   tally_winget_arch on Windows, the processor as winget's manifests name it
+#   tally_scoop_arch  on Windows, the processor as Scoop's manifest names it
 #   tally_packages    the Debian packages that build and run it
 #
 # and the toolchain's own CMAKE_SYSTEM_NAME, CMAKE_CXX_COMPILER and
 # CMAKE_CROSSCOMPILING_EMULATOR.
 
 set(tally_facts uname triplet deb_arch rpm_arch elf_machine elf_data float_abi arm_arch static_pie endbr oldest memory_share
-                pe_format packages)
+                pe_format pe_marks winget_arch scoop_arch packages)
 get_filename_component(tally_source_dir ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
 
 # Sets `out` to the release's targets, in the presets' order.

@@ -7,28 +7,35 @@
 #         [-DTALLY_SIGNING_KEY=KEYID] [-DTALLY_VALID_DAYS=21] -P packaging/site.cmake
 #
 # The version's files go into a folder of its own, VERSION/, with its
-# SHA256SUMS and their signature, SHA256SUMS.asc. From OLD (a folder: nothing
-# is downloaded) every file is kept byte for byte, but the indexes that list
-# all versions, which are made anew over them:
+# SHA256SUMS and their signature, SHA256SUMS.asc, the source tarball's own
+# signature, tally-VERSION.tar.gz.asc, and index.html, a page of its files
+# and its entry in CHANGELOG.md. From OLD (a folder: nothing is downloaded)
+# every file is kept byte for byte, but the indexes that list all versions,
+# which are made anew over them:
+# - index.html, the site's page: what tally is, how to install it, and every
+#   version;
 # - dists/stable/: an apt repository of every version's .deb files, for
 #   every architecture among them, and tally.sources for apt. Its Release
 #   carries the time it is signed as Date, a Valid-Until TALLY_VALID_DAYS
 #   days later (21 unless given) and Acquire-By-Hash, with each index also
-#   under by-hash/SHA256/;
+#   under by-hash/;
 # - rpm/: a dnf repository of signed copies of every version's .rpm files,
 #   and tally.repo for dnf, yum and zypper;
 # - tally.json, a Scoop manifest of the newest Windows .zip, which follows
 #   new versions from the site; winget/manifests/: winget's manifests of
 #   each version, as winget's community repository lays them out.
-# A version that OLD holds already must come with the same bytes; the
-# packages of a site laid out before versions had folders stay at its top,
-# with their SHA256SUMS. -DTALLY_SNAPSHOT=ON names the new version a
-# snapshot in the apt repository's description. With a key
-# (a GnuPG key id, from gpg's usual GNUPGHOME) it signs what is new: the
-# version's SHA256SUMS, the rpm copies, the apt repository (InRelease and
+# A version that OLD holds already must come with the same bytes.
+# -DTALLY_SNAPSHOT=ON names the new version a snapshot in the apt
+# repository's description and on the pages. With a key (a GnuPG key id,
+# from gpg's usual GNUPGHOME) it signs what is new: the version's SHA256SUMS
+# and source tarball, the rpm copies, the apt repository (InRelease and
 # Release.gpg) and the dnf repository (repomd.xml.asc), and writes the public
 # key, signing-key.asc. It warns when KEYS in the source tree does not list
-# that key, and when the packages' maintainer is a placeholder.
+# that key, and when the packages' maintainer is a placeholder. The texts
+# that the manifests and pages share with the packages (description,
+# publisher, licence) are packaging/defaults.cmake's; Windows' names of its
+# processor are cmake/windows.cmake's; the files' texts are templates in
+# packaging/site/.
 #
 # apt refuses a Release once past its Valid-Until. This re-dates and
 # re-signs the apt repository of a site made before, and changes nothing
@@ -46,13 +53,13 @@ get_filename_component(site ${TALLY_SITE} ABSOLUTE)
 if(NOT IS_DIRECTORY ${site})
   message(FATAL_ERROR "site: ${site} is not a folder")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/defaults.cmake)
 if(NOT DEFINED TALLY_RELEASE_URL)
-  include(${CMAKE_CURRENT_LIST_DIR}/defaults.cmake)
   set(TALLY_RELEASE_URL "${tally_default_url}")
 endif()
 string(REGEX REPLACE "/+$" "" url "${TALLY_RELEASE_URL}")
-# The address goes into JSON, YAML and apt's and dnf's files as it is.
-if(NOT url MATCHES "^[a-z][a-z0-9+.-]*://[^] \t\"'\\\\#?[{}$]+$")
+# The address goes into JSON, YAML, HTML and apt's and dnf's files as it is.
+if(NOT url MATCHES "^[a-z][a-z0-9+.-]*://[^] \t\"'\\\\#?[{}$<>&]+$")
   message(FATAL_ERROR "site: TALLY_RELEASE_URL is '${TALLY_RELEASE_URL}', not a plain address such as "
                       "https://example.org/tally")
 endif()
@@ -136,6 +143,7 @@ endif()
 # refused once past its Valid-Until.
 set(suite dists/stable)
 function(sign_release architectures description)
+  # Further options to apt-ftparchive, as ARGN.
   math(EXPR seconds "${TALLY_VALID_DAYS} * 86400")
   set(release APT::FTPArchive::Release)
   # Release is written once apt-ftparchive is done, so that it does not list
@@ -143,7 +151,7 @@ function(sign_release architectures description)
   run(apt-ftparchive -o ${release}::Origin=tally -o ${release}::Label=tally -o ${release}::Suite=stable
       -o ${release}::Codename=stable -o ${release}::Components=main -o "${release}::Architectures=${architectures}"
       -o ${release}::ValidTime=${seconds} -o ${release}::Acquire-By-Hash=yes
-      -o "${release}::Description=${description}" release ${suite})
+      -o "${release}::Description=${description}" ${ARGN} release ${suite})
   string(REGEX MATCH "\nDate: [^\n]+" date "${output}")
   string(REGEX MATCH "\nValid-Until: [^\n]+" valid_until "${output}")
   if(NOT date OR NOT valid_until)
@@ -180,30 +188,48 @@ if(TALLY_RESIGN)
 endif()
 
 # The new version: the packages at the top, which SHA256SUMS lists, go into
-# a folder named for their version.
+# a folder named for their version, which their .rpm files give with the
+# time they were built.
 if(NOT EXISTS ${site}/SHA256SUMS)
   message(FATAL_ERROR "site: ${site} holds no SHA256SUMS, and with it the packages of a version")
 endif()
 file(STRINGS ${site}/SHA256SUMS sums)
 list(TRANSFORM sums REPLACE "^[0-9a-f]+  " "")
-set(debs ${sums})
 set(rpms ${sums})
-set(zips ${sums})
-list(FILTER debs INCLUDE REGEX "\\.deb$")
+set(debs ${sums})
 list(FILTER rpms INCLUDE REGEX "\\.rpm$")
-list(FILTER zips INCLUDE REGEX "-windows-[^-]+\\.zip$")
-list(LENGTH zips zip_count)
-if(NOT debs OR NOT rpms OR NOT zip_count EQUAL 1)
-  message(FATAL_ERROR "site: ${site}/SHA256SUMS must list .deb and .rpm packages and one Windows .zip")
+list(FILTER debs INCLUDE REGEX "\\.deb$")
+if(NOT rpms OR NOT debs)
+  message(FATAL_ERROR "site: ${site}/SHA256SUMS must list .deb and .rpm packages")
 endif()
-run(rpm -qp --qf "%{VERSION}\n" ${rpms})
-string(REGEX MATCHALL "[^\n]+" versions "${output}")
-list(REMOVE_DUPLICATES versions)
-list(LENGTH versions count)
-if(NOT count EQUAL 1 OR NOT versions MATCHES "^[0-9][0-9A-Za-z.~+]*$")
-  message(FATAL_ERROR "site: the .rpm files are not of one version: ${versions}")
+run(rpm -qp --qf "%{VERSION} %{BUILDTIME}\n" ${rpms})
+string(REGEX MATCHALL "[^\n]+" stamps "${output}")
+list(REMOVE_DUPLICATES stamps)
+list(LENGTH stamps count)
+if(NOT count EQUAL 1 OR NOT stamps MATCHES "^([0-9][0-9A-Za-z.~+]*) ([0-9]+)$")
+  message(FATAL_ERROR "site: the .rpm files are not of one version and build time: ${stamps}")
 endif()
-set(version ${versions})
+set(version ${CMAKE_MATCH_1})
+set(epoch ${CMAKE_MATCH_2})
+
+# Windows' names of its processor, from its target's file.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
+tally_targets(targets)
+foreach(target IN LISTS targets)
+  tally_target_facts(${target} target)
+  if(target_system STREQUAL "Windows")
+    set(windows_uname ${target_uname})
+    set(winget_arch ${target_winget_arch})
+    set(scoop_arch ${target_scoop_arch})
+  endif()
+endforeach()
+set(zip tally-${version}-windows-${windows_uname}.zip)
+set(tarball tally-${version}.tar.gz)
+foreach(name IN ITEMS ${zip} ${tarball})
+  if(NOT name IN_LIST sums)
+    message(FATAL_ERROR "site: ${site}/SHA256SUMS does not list ${name}")
+  endif()
+endforeach()
 if(EXISTS ${site}/${version})
   message(FATAL_ERROR "site: ${site} holds ${version}/ already beside the packages of ${version}")
 endif()
@@ -217,12 +243,12 @@ endforeach()
 
 # What an earlier run here made goes first.
 file(REMOVE_RECURSE ${site}/dists ${site}/rpm ${site}/winget)
-file(REMOVE ${site}/tally.sources ${site}/tally.repo ${site}/tally.json ${site}/signing-key.asc)
+file(REMOVE ${site}/tally.sources ${site}/tally.repo ${site}/tally.json ${site}/signing-key.asc ${site}/index.html)
 
 # The previous site, the release's dist/ or a copy of the published one:
 # every file of it but the indexes over all versions, as it is.
 set(made_anew "^(${suite}/(Release|InRelease|Release\\.gpg|main/binary-[^/]+/Packages(\\.gz)?)|rpm/repodata/.*"
-              "|tally\\.sources|tally\\.repo|tally\\.json|signing-key\\.asc)$")
+              "|tally\\.sources|tally\\.repo|tally\\.json|signing-key\\.asc|index\\.html)$")
 string(JOIN "" made_anew ${made_anew})
 if(TALLY_PREVIOUS_SITE)
   get_filename_component(previous ${TALLY_PREVIOUS_SITE} ABSOLUTE)
@@ -247,26 +273,18 @@ if(TALLY_PREVIOUS_SITE)
   endforeach()
 endif()
 
-# Every version's folder: one with SHA256SUMS, and the top of a site laid
-# out before versions had folders of their own, whose packages stay there.
-file(GLOB folders LIST_DIRECTORIES true RELATIVE ${site} ${site}/*)
-set(versions "")
-foreach(folder IN LISTS folders)
-  if(EXISTS ${site}/${folder}/SHA256SUMS)
-    list(APPEND versions ${folder})
-  endif()
-endforeach()
+# Every version's folder, the one with SHA256SUMS, oldest first.
+file(GLOB versions LIST_DIRECTORIES true RELATIVE ${site} ${site}/*/SHA256SUMS)
+list(TRANSFORM versions REPLACE "/SHA256SUMS$" "")
 list(SORT versions COMPARE NATURAL)
-set(package_folders ${versions})
-if(EXISTS ${site}/SHA256SUMS)
-  list(PREPEND package_folders .)
-endif()
+list(GET versions -1 newest)
 
+# What is new is signed; what the previous site signed stays as it was.
 if(key)
   run(${gpg} --armor --export-options export-minimal --output signing-key.asc --export ${key})
-  foreach(folder IN LISTS package_folders)
-    if(NOT EXISTS ${site}/${folder}/SHA256SUMS.asc)
-      run(${gpg} --armor --detach-sign --output ${folder}/SHA256SUMS.asc ${folder}/SHA256SUMS)
+  foreach(name IN ITEMS SHA256SUMS ${tarball})
+    if(NOT EXISTS ${site}/${version}/${name}.asc)
+      run(${gpg} --armor --detach-sign --output ${version}/${name}.asc ${version}/${name})
     endif()
   endforeach()
 endif()
@@ -275,224 +293,184 @@ endif()
 # architecture's Packages names the .deb files of every version, in their
 # folders. By-hash copies of the indexes let a client that read an older
 # InRelease, while the site is being copied, still find the ones it names.
-set(architectures "")
-set(maintainers "")
-foreach(folder IN LISTS package_folders)
-  file(GLOB folder_debs RELATIVE ${site} ${site}/${folder}/*.deb)
-  foreach(deb IN LISTS folder_debs)
-    string(REGEX REPLACE "^\\./" "" deb ${deb})
-    run(apt-ftparchive packages ${deb})
-    if(NOT output MATCHES "\nArchitecture: ([a-z0-9]+)\n")
-      message(FATAL_ERROR "site: apt-ftparchive found no architecture in ${deb}")
-    endif()
-    set(arch ${CMAKE_MATCH_1})
-    list(APPEND architectures ${arch})
-    string(APPEND packages_${arch} "${output}")
-    if(folder STREQUAL version AND output MATCHES "\nMaintainer: ([^\n]*)\n")
-      list(APPEND maintainers "${CMAKE_MATCH_1}")
-    endif()
-  endforeach()
-endforeach()
+file(GLOB debs RELATIVE ${site} ${site}/*/*.deb)
+set(architectures ${debs})
+list(TRANSFORM architectures REPLACE "^.*_([a-z0-9]+)\\.deb$" "\\1")
 list(REMOVE_DUPLICATES architectures)
 list(SORT architectures)
+string(REPLACE "." "\\." version_pattern "${version}")
+set(maintainers "")
 foreach(arch IN LISTS architectures)
   set(index ${suite}/main/binary-${arch})
-  file(WRITE ${site}/${index}/Packages "${packages_${arch}}")
+  run(apt-ftparchive --arch ${arch} packages .)
+  # It names each file as its walk from the site's top found it, ./VERSION/;
+  # apt's Filename is the path below the address.
+  string(REPLACE "\nFilename: ./" "\nFilename: " output "${output}")
+  file(WRITE ${site}/${index}/Packages "${output}")
+  string(REGEX MATCHALL "\nMaintainer: [^\n]*\n([^\n]+\n)*Filename: ${version_pattern}/" found "\n${output}")
+  list(TRANSFORM found REPLACE "^\nMaintainer: ([^\n]*)\n.*" "\\1")
+  list(APPEND maintainers ${found})
+  # Its packages command writes the index alone, uncompressed.
   run(gzip -9nk ${index}/Packages)
-  file(MAKE_DIRECTORY ${site}/${index}/by-hash/SHA256)
-  foreach(name Packages Packages.gz)
-    file(SHA256 ${site}/${index}/${name} sum)
-    file(COPY_FILE ${site}/${index}/${name} ${site}/${index}/by-hash/SHA256/${sum})
-  endforeach()
 endforeach()
 list(JOIN architectures " " architectures)
 set(description "tally ${version}")
 if(TALLY_SNAPSHOT)
   set(description "tally ${version}, a snapshot: not a release")
 endif()
-sign_release("${architectures}" "${description}")
-file(WRITE ${site}/tally.sources
-     "# tally's apt repository: put this file in /etc/apt/sources.list.d/ and its key,
-# ${url}/signing-key.asc, in /etc/apt/keyrings/tally.asc.
-Types: deb
-URIs: ${url}
-Suites: stable
-Components: main
-Signed-By: /etc/apt/keyrings/tally.asc
-")
-
-# A version's folder, number and build time, from its .rpm files.
-function(version_of folder out_version out_epoch)
-  file(GLOB folder_rpms ${site}/${folder}/*.rpm)
-  run(rpm -qp --qf "%{VERSION} %{BUILDTIME}\n" ${folder_rpms})
-  string(REGEX MATCHALL "[^\n]+" stamps "${output}")
-  list(REMOVE_DUPLICATES stamps)
-  list(LENGTH stamps count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "site: the .rpm files in ${folder}/ are of more than one version or time: ${stamps}")
-  endif()
-  separate_arguments(stamps UNIX_COMMAND "${stamps}")
-  list(GET stamps 0 found)
-  list(GET stamps 1 epoch)
-  set(${out_version} ${found} PARENT_SCOPE)
-  set(${out_epoch} ${epoch} PARENT_SCOPE)
-endfunction()
-version_of(${version} version epoch)
+sign_release("${architectures}" "${description}" -o APT::FTPArchive::DoByHash=1)
+set(templates ${CMAKE_CURRENT_LIST_DIR}/site)
+configure_file(${templates}/tally.sources.in ${site}/tally.sources @ONLY)
 
 # dnf: signed copies of every version's .rpm files; those of earlier
 # versions are the previous site's, as they are. The repository's metadata
 # records each file's time, which is its package's build time.
 file(MAKE_DIRECTORY ${site}/rpm)
-foreach(folder IN LISTS package_folders)
-  version_of(${folder} folder_version folder_epoch)
-  file(GLOB folder_rpms RELATIVE ${site}/${folder} ${site}/${folder}/*.rpm)
-  set(copies "")
-  foreach(rpm IN LISTS folder_rpms)
-    if(NOT EXISTS ${site}/rpm/${rpm})
-      file(COPY_FILE ${site}/${folder}/${rpm} ${site}/rpm/${rpm})
-      list(APPEND copies rpm/${rpm})
-    endif()
-  endforeach()
-  # rpmsign is told which gpg: Debian's rpm names a gpg2 that Debian lacks.
-  if(copies AND key)
-    run(rpmsign --addsign --define "_gpg_name ${key}" --define "__gpg ${gpg_program}" ${copies})
-  endif()
-  if(copies)
-    run(touch -d @${folder_epoch} ${copies})
-  endif()
+file(GLOB rpms RELATIVE ${site}/${version} ${site}/${version}/*.rpm)
+foreach(rpm IN LISTS rpms)
+  file(COPY_FILE ${site}/${version}/${rpm} ${site}/rpm/${rpm})
 endforeach()
+list(TRANSFORM rpms PREPEND rpm/)
+# rpmsign is told which gpg: Debian's rpm names a gpg2 that Debian lacks.
+if(key)
+  run(rpmsign --addsign --define "_gpg_name ${key}" --define "__gpg ${gpg_program}" ${rpms})
+endif()
+run(touch -d @${epoch} ${rpms})
 run(createrepo_c --quiet --revision ${epoch} --set-timestamp-to-revision --no-database rpm)
 if(key)
   run(${gpg} --armor --detach-sign --output rpm/repodata/repomd.xml.asc rpm/repodata/repomd.xml)
 endif()
 # dnf would keep the repository's metadata two days, and see no new version
 # in that time.
-file(WRITE ${site}/tally.repo
-     "# tally's dnf repository: put this file in /etc/yum.repos.d/ (dnf and yum), or
-# add it with zypper addrepo.
-[tally]
-name=tally
-baseurl=${url}/rpm
-enabled=1
-gpgcheck=1
-repo_gpgcheck=1
-gpgkey=${url}/signing-key.asc
-metadata_expire=6h
-")
+configure_file(${templates}/tally.repo.in ${site}/tally.repo @ONLY)
 
-# winget: each version's three manifests where winget's community repository
-# keeps them, manifests/<first letter of the publisher>/<publisher>/<name>/
-# <version>/; those of earlier versions are the previous site's.
-set(publisher TallyAuthors)
-set(name Tally)
-set(id ${publisher}.${name})
-string(SUBSTRING ${publisher} 0 1 letter)
-string(TOLOWER ${letter} letter)
-set(manifest_version 1.10.0)
-set(schema "# yaml-language-server: $schema=https://aka.ms/winget-manifest")
-foreach(folder IN LISTS package_folders)
-  version_of(${folder} folder_version folder_epoch)
-  set(manifests ${site}/winget/manifests/${letter}/${publisher}/${name}/${folder_version})
-  file(GLOB zip RELATIVE ${site}/${folder} ${site}/${folder}/*-windows-*.zip)
-  if(EXISTS ${manifests} OR NOT zip)
-    continue()
+# The texts shared with the packages go into JSON and YAML as they are.
+tally_descriptions(summary long)
+foreach(text IN ITEMS summary tally_publisher tally_license)
+  if(NOT ${text} MATCHES "^[A-Za-z0-9][^\"\\\\:#\n]*$")
+    message(FATAL_ERROR "site: '${${text}}' (${text}) would need quoting in the manifests")
   endif()
-  file(SHA256 ${site}/${folder}/${zip} zip_sum)
-  string(TOUPPER ${zip_sum} zip_sum)
-  string(REGEX REPLACE "\\.zip$" "" zip_folder ${zip})
-  set(ENV{SOURCE_DATE_EPOCH} ${folder_epoch})
-  string(TIMESTAMP day "%Y-%m-%d" UTC)
-  unset(ENV{SOURCE_DATE_EPOCH})
-  string(REGEX REPLACE "/\\.$" "" zip_url "${url}/${folder}")
-  file(WRITE ${manifests}/${id}.yaml
-       "${schema}.version.${manifest_version}.schema.json
-PackageIdentifier: ${id}
-PackageVersion: ${folder_version}
-DefaultLocale: en-US
-ManifestType: version
-ManifestVersion: ${manifest_version}
-")
-  file(WRITE ${manifests}/${id}.locale.en-US.yaml
-       "${schema}.defaultLocale.${manifest_version}.schema.json
-PackageIdentifier: ${id}
-PackageVersion: ${folder_version}
-PackageLocale: en-US
-Publisher: The tally authors
-PackageName: tally
-PackageUrl: ${url}
-License: MIT
-ShortDescription: Names the most frequent of s, d and o in a word
-Moniker: tally
-ManifestType: defaultLocale
-ManifestVersion: ${manifest_version}
-")
-  file(WRITE ${manifests}/${id}.installer.yaml
-       "${schema}.installer.${manifest_version}.schema.json
-PackageIdentifier: ${id}
-PackageVersion: ${folder_version}
-InstallerType: zip
-NestedInstallerType: portable
-NestedInstallerFiles:
-  - RelativeFilePath: ${zip_folder}\\tally.exe
-    PortableCommandAlias: tally
-ReleaseDate: ${day}
-Installers:
-  - Architecture: x64
-    InstallerUrl: ${zip_url}/${zip}
-    InstallerSha256: ${zip_sum}
-ManifestType: installer
-ManifestVersion: ${manifest_version}
-")
 endforeach()
+set(publisher ${tally_publisher})
+set(license ${tally_license})
+
+# winget: the new version's three manifests where winget's community
+# repository keeps them, manifests/<first letter of the publisher>/
+# <publisher>/<name>/<version>/; those of earlier versions are the previous
+# site's. Its release date is the packages' build day.
+set(id ${tally_winget_publisher}.${tally_winget_name})
+string(SUBSTRING ${tally_winget_publisher} 0 1 letter)
+string(TOLOWER ${letter} letter)
+set(winget_folder winget/manifests/${letter}/${tally_winget_publisher}/${tally_winget_name})
+set(manifests ${site}/${winget_folder}/${version})
+set(manifest_version 1.10.0)
+file(SHA256 ${site}/${version}/${zip} zip_sum)
+string(TOUPPER ${zip_sum} zip_sum_upper)
+string(REGEX REPLACE "\\.zip$" "" zip_folder ${zip})
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+string(TIMESTAMP day "%Y-%m-%d" UTC)
+unset(ENV{SOURCE_DATE_EPOCH})
+if(NOT EXISTS ${manifests})
+  configure_file(${templates}/winget.version.yaml.in ${manifests}/${id}.yaml @ONLY)
+  configure_file(${templates}/winget.locale.yaml.in ${manifests}/${id}.locale.en-US.yaml @ONLY)
+  configure_file(${templates}/winget.installer.yaml.in ${manifests}/${id}.installer.yaml @ONLY)
+endif()
 
 # Scoop: the newest version's .zip as it is, tally.exe in its one folder. A
 # bucket that copies the manifest reads the newest version from the site's
 # own, and the .zip's hash from that version's SHA256SUMS.
-set(newest "")
-foreach(folder IN LISTS package_folders)
-  version_of(${folder} folder_version folder_epoch)
-  file(GLOB zip RELATIVE ${site}/${folder} ${site}/${folder}/*-windows-*.zip)
-  if(zip AND (NOT newest OR folder_version VERSION_GREATER newest))
-    set(newest ${folder_version})
-    set(newest_zip ${zip})
-    file(SHA256 ${site}/${folder}/${zip} newest_sum)
-    string(REGEX REPLACE "/\\.$" "" newest_url "${url}/${folder}")
+block(SCOPE_FOR VARIABLES)
+  set(version ${newest})
+  set(zip tally-${newest}-windows-${windows_uname}.zip)
+  file(SHA256 ${site}/${newest}/${zip} zip_sum)
+  string(REGEX REPLACE "\\.zip$" "" zip_folder ${zip})
+  string(REPLACE "${newest}" "$version" zip_pattern "${zip}")
+  string(REPLACE "${newest}" "$version" zip_folder_pattern "${zip_folder}")
+  configure_file(${templates}/tally.json.in ${site}/tally.json @ONLY)
+endblock()
+
+# The pages, in HTML of the templates' own, with every text put in escaped.
+function(html_escape out text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  string(REPLACE "\"" "&quot;" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+file(READ ${templates}/style.css style)
+html_escape(summary "${summary}")
+html_escape(long "${long}")
+set(long "<p>${long}</p>")
+html_escape(url "${url}")
+set(snapshot "")
+if(TALLY_SNAPSHOT)
+  set(snapshot ", a snapshot: not a release")
+endif()
+
+# The version's page: its files, what each is for, and its entry in
+# CHANGELOG.md, which cmark renders, escaping what it holds (raw HTML
+# included, which it leaves out).
+if(NOT EXISTS ${site}/${version}/index.html)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md changelog)
+  if(changelog MATCHES "\n## ${version_pattern} - ([0-9-]+)\n(.*)")
+    set(dated "Released on ${CMAKE_MATCH_1}")
+  elseif(changelog MATCHES "\n## Unreleased\n(.*)")
+    set(dated "Not released yet")
+  else()
+    message(FATAL_ERROR "site: CHANGELOG.md has no entry for ${version}")
   endif()
+  string(REGEX REPLACE "\n## .*" "" entry "${CMAKE_MATCH_${CMAKE_MATCH_COUNT}}")
+  file(WRITE ${site}/${version}/changes.md "${entry}")
+  run(cmark ${version}/changes.md)
+  file(REMOVE ${site}/${version}/changes.md)
+  set(changes "${output}")
+  set(files "")
+  foreach(name IN LISTS sums)
+    if(name MATCHES "^tally_[^_]+_([a-z0-9]+)\\.deb$")
+      set(for "Debian, Ubuntu and their kin, ${CMAKE_MATCH_1}")
+    elseif(name MATCHES "\\.([a-z0-9_]+)\\.rpm$")
+      set(for "Fedora, RHEL, openSUSE and their kin, ${CMAKE_MATCH_1}")
+    elseif(name MATCHES "-linux-([a-z0-9_]+)\\.tar\\.gz$")
+      set(for "Any Linux, ${CMAKE_MATCH_1}")
+    elseif(name MATCHES "-windows-([a-z0-9_]+)\\.zip$")
+      set(for "Windows, ${CMAKE_MATCH_1}")
+    elseif(name STREQUAL tarball)
+      set(for "The source")
+    else()
+      set(for "")
+    endif()
+    file(SIZE ${site}/${version}/${name} size)
+    file(SHA256 ${site}/${version}/${name} sum)
+    set(checks "")
+    foreach(check IN ITEMS sha256 asc)
+      if(EXISTS ${site}/${version}/${name}.${check})
+        html_escape(shown "${name}.${check}")
+        string(APPEND checks " <a href=\"${shown}\">${shown}</a>")
+      endif()
+    endforeach()
+    string(STRIP "${checks}" checks)
+    html_escape(name "${name}")
+    string(APPEND files "<tr><td><a href=\"${name}\">${name}</a></td><td>${for}</td><td>${size} bytes</td>"
+           "<td class=\"sum\">${sum}</td><td>${checks}</td></tr>\n")
+  endforeach()
+  string(STRIP "${files}" files)
+  configure_file(${templates}/version.html.in ${site}/${version}/index.html @ONLY)
+endif()
+
+# The site's page, made anew: what tally is, how to install it, every
+# version, newest first.
+if(NOT newest STREQUAL version)
+  set(snapshot "")
+endif()
+set(version_list "")
+foreach(listed IN LISTS versions)
+  string(PREPEND version_list "<li><a href=\"${listed}/\">${listed}</a></li>\n")
 endforeach()
-string(REPLACE "${newest}" "$version" zip_pattern "${newest_zip}")
-string(REGEX REPLACE "\\.zip$" "" zip_folder ${newest_zip})
-string(REGEX REPLACE "\\.zip$" "" zip_folder_pattern ${zip_pattern})
-file(WRITE ${site}/tally.json
-     "{
-    \"version\": \"${newest}\",
-    \"description\": \"Names the most frequent of s, d and o in a word\",
-    \"homepage\": \"${url}\",
-    \"license\": \"MIT\",
-    \"architecture\": {
-        \"64bit\": {
-            \"url\": \"${newest_url}/${newest_zip}\",
-            \"hash\": \"${newest_sum}\",
-            \"extract_dir\": \"${zip_folder}\"
-        }
-    },
-    \"bin\": \"tally.exe\",
-    \"checkver\": {
-        \"url\": \"${url}/tally.json\",
-        \"jsonpath\": \"$.version\"
-    },
-    \"autoupdate\": {
-        \"architecture\": {
-            \"64bit\": {
-                \"url\": \"${url}/$version/${zip_pattern}\",
-                \"hash\": {
-                    \"url\": \"$baseurl/SHA256SUMS\"
-                },
-                \"extract_dir\": \"${zip_folder_pattern}\"
-            }
-        }
-    }
-}
-")
+set(winget_files "")
+foreach(name IN ITEMS ${id}.yaml ${id}.locale.en-US.yaml ${id}.installer.yaml)
+  string(APPEND winget_files "<li><a href=\"${winget_folder}/${newest}/${name}\">${name}</a></li>\n")
+endforeach()
+configure_file(${templates}/index.html.in ${site}/index.html @ONLY)
 
 # The packages' maintainer is the project's address: a placeholder reaches
 # nobody.
@@ -504,12 +482,7 @@ foreach(maintainer IN LISTS maintainers)
   endif()
 endforeach()
 
-set(all "")
-foreach(folder IN LISTS package_folders)
-  version_of(${folder} folder_version folder_epoch)
-  list(APPEND all ${folder_version})
-endforeach()
-list(JOIN all " " all)
+list(JOIN versions " " all)
 if(key)
   message(STATUS "site: ${site} is an apt and a dnf repository with Scoop and winget manifests of tally ${all}, "
                  "signed with ${fingerprint}")
@@ -522,8 +495,9 @@ if(TALLY_SNAPSHOT)
 endif()
 # Copied in this order, a client that reads the site meanwhile finds every
 # file that what it read before names.
-message(STATUS "site: upload without removing anything, in this order: first the packages (${version}/ and rpm/*.rpm); "
-               "then the indexes (${suite}/main/ and rpm/repodata/ but repomd.xml and repomd.xml.asc); then what "
-               "signs them (${suite}/Release, ${suite}/InRelease, ${suite}/Release.gpg, rpm/repodata/repomd.xml and "
-               "repomd.xml.asc); then signing-key.asc, tally.sources, tally.repo, tally.json and winget/. Then "
-               "remove what the site no longer holds.")
+message(STATUS "site: upload without removing anything, in this order: first the packages (${version}/, its "
+               "index.html included, and rpm/*.rpm); then the indexes (${suite}/main/ and rpm/repodata/ but "
+               "repomd.xml and repomd.xml.asc); then what signs them (${suite}/Release, ${suite}/InRelease, "
+               "${suite}/Release.gpg, rpm/repodata/repomd.xml and repomd.xml.asc); then signing-key.asc, "
+               "tally.sources, tally.repo, tally.json and winget/; last index.html. Then remove what the site no "
+               "longer holds.")

@@ -16,7 +16,9 @@ set(tally_site_tools
     createrepo_c createrepo-c
     gzip gzip
     rpm rpm
-    touch coreutils)
+    touch coreutils
+    # A version's page renders its changelog entry, which is Markdown.
+    cmark cmark)
 # and those that sign it, when there is a key.
 set(tally_signing_tools
     gpg gpg

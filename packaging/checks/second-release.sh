@@ -55,7 +55,7 @@ fi
 site2=$source_copy/dist
 
 # Every file of the first site but the indexes over all versions, as it was.
-made_anew='^\./(dists/stable/(Release|InRelease|Release\.gpg|main/binary-[^/]+/Packages(\.gz)?)|rpm/repodata/.*|tally\.(sources|repo|json)|signing-key\.asc)$'
+made_anew='^\./(dists/stable/(Release|InRelease|Release\.gpg|main/binary-[^/]+/Packages(\.gz)?)|rpm/repodata/.*|tally\.(sources|repo|json)|signing-key\.asc|index\.html)$'
 kept=$(cd "$site1" && find . -type f | grep -Ev "$made_anew" | sort)
 [[ -n $kept ]] || fail "the first site holds nothing to keep"
 (cd "$site1" && xargs sha256sum <<<"$kept") >"$work/kept.sums"
@@ -124,4 +124,13 @@ test "$(rpm --root "$root" -q --qf '%{VERSION}' tally)" = "$second" || fail "dnf
 test "$(echo '  sodd' | chroot "$root" /usr/bin/tally)" = "d 2" || fail "tally $second installed by dnf does not answer"
 dnf "${dnf_options[@]}" downgrade "tally-$first" >>"$work/dnf.log" 2>&1 || fail "dnf could not install tally-$first again"
 test "$(rpm --root "$root" -q --qf '%{VERSION}' tally)" = "$first" || fail "dnf did not go back to $first"
+# The pages: the first version's kept (above), the second's added, and the
+# top one made anew over both.
+cmp -s "$site1/$first/index.html" "$site2/$first/index.html" || fail "the second site changed the page of $first"
+[[ -f $site2/$second/index.html ]] || fail "the second site has no page of $second"
+for version in "$first" "$second"; do
+    grep -qF "href=\"$version/\"" "$site2/index.html" || fail "the second site's page does not link $version/"
+done
+TALLY_DIST=$site2 TALLY_VERSION=$second bash "$(dirname "$0")/pages.sh" >"$work/pages.log" 2>&1 ||
+    fail "the second site's pages do not pass the pages check: $(cat "$work/pages.log")"
 echo "second-release: $first then $second ($targets): the site kept $first, apt and dnf upgraded and went back, and a stale Release was refused until re-signed"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The site's signatures, checked with nothing but its public key: the key
-# is the release's alone and public; every version's SHA256SUMS, apt's
-# Release and InRelease and dnf's repomd.xml are signed with it; and a copy
-# of each with one byte changed is refused.
+# is the release's alone and public; every version's SHA256SUMS, this
+# version's source tarball (a detached, armoured signature beside it, as
+# uscan checks it), apt's Release and InRelease and dnf's repomd.xml are
+# signed with it; and a copy of each with one byte changed is refused.
 source "$(dirname "$0")/lib.sh"
 
 new_gnupghome
@@ -19,7 +20,10 @@ signed_by_key() {
 }
 cd "$dist"
 [[ -f $version/SHA256SUMS.asc ]] || fail "$version/SHA256SUMS is not signed"
-for file in */SHA256SUMS dists/stable/Release rpm/repodata/repomd.xml; do
+tarball=$version/tally-$version.tar.gz
+[[ -f $tarball.asc ]] || fail "$tarball has no signature of its own, $tarball.asc"
+[[ $(head -n 1 "$tarball.asc") == '-----BEGIN PGP SIGNATURE-----' ]] || fail "$tarball.asc is not an armoured signature"
+for file in */SHA256SUMS "$tarball" dists/stable/Release rpm/repodata/repomd.xml; do
     case $file in
     dists/*) signature=dists/stable/Release.gpg ;;
     *) signature=$file.asc ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # dist/ as a site: this version's folder holds just its packages, their
-# .sha256 files and its signed SHA256SUMS; beside the versions' folders
+# .sha256 files, its signed SHA256SUMS, the source tarball's signature and
+# its page; beside the versions' folders
 # stand just the site's files; the apt repository indexes every
 # architecture of the targets, this version's .deb among each one's, and
 # the dnf repository this version's signed .rpm files; apt's and dnf's
@@ -10,6 +11,7 @@ source "$(dirname "$0")/lib.sh"
 cd "$dist"
 diff <(ls | grep -vxE '[0-9]+(\.[0-9]+)*') - <<'EOT' ||
 dists
+index.html
 rpm
 signing-key.asc
 tally.json
@@ -18,9 +20,10 @@ tally.sources
 winget
 EOT
     fail "beside the versions' folders the site does not hold just its files (< found, > expected)"
-diff <(ls "$version" | sort) <(printf '%s\n' SHA256SUMS SHA256SUMS.asc $TALLY_PACKAGES $(printf '%s.sha256 ' $TALLY_PACKAGES) |
-    sort) ||
-    fail "$version/ does not hold just its packages, their .sha256 files and SHA256SUMS (< found, > expected)"
+read -ra packages <<<"$TALLY_PACKAGES"
+diff <(find "$version" -mindepth 1 -printf '%f\n' | sort) <(printf '%s\n' SHA256SUMS SHA256SUMS.asc index.html \
+    "tally-$version.tar.gz.asc" "${packages[@]}" "${packages[@]/%/.sha256}" | sort) ||
+    fail "$version/ does not hold just its packages, their .sha256 files, SHA256SUMS, the tarball's signature and its page (< found, > expected)"
 
 architectures=$(printf '%s\n' $TALLY_DEB_ARCHES | sort | tr '\n' ' ')
 architectures=${architectures% }

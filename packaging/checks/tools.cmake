@@ -29,4 +29,7 @@ set(tally_check_tools
     zstd zstd
     # The manifests are read as YAML by Python's module, which python3-yaml
     # brings with python3.
-    python3 python3-yaml)
+    python3 python3-yaml
+    # The site's pages are checked as HTML and rendered by a browser.
+    tidy tidy
+    chromium chromium)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows .zip: its files, the notices of what tally.exe embeds, a
-# binary of the format that the target's file names, marked for ASLR with
-# 64-bit addresses and for DEP, and tally.exe run alone under Wine, with no
-# DLL beside it, answering with a CR LF.
+# binary of the format that the target's file names, with the marks that it
+# names (for ASLR with 64-bit addresses and for DEP), and tally.exe run
+# alone under Wine, with no DLL beside it, answering with a CR LF.
 source "$(dirname "$0")/lib.sh"
 
 folder=tally-$version-windows-$TALLY_UNAME
@@ -11,11 +11,12 @@ zip=$release/$folder.zip
 cmake -E tar xf "$zip"
 find "$folder" -type f | expect_files "$folder/"{tally.exe,README.md,LICENSE,NOTICES}
 grep -q "^==> mingw-w64" "$folder/NOTICES" || fail "NOTICES lacks MinGW-w64's notice"
-format=$(x86_64-w64-mingw32-objdump -f "$folder/tally.exe")
+format=$("$TALLY_TRIPLET-objdump" -f "$folder/tally.exe")
 [[ $format == *"file format $TALLY_PE_FORMAT"* ]] || fail "tally.exe is not $TALLY_PE_FORMAT: $format"
-headers=$(x86_64-w64-mingw32-objdump -p "$folder/tally.exe")
-for mark in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
-    grep -qx $'\t*'$mark <<<"$headers" || fail "tally.exe is not marked $mark"
+headers=$("$TALLY_TRIPLET-objdump" -p "$folder/tally.exe")
+[[ -n $TALLY_PE_MARKS ]] || fail "the target's file names no marks of tally.exe's headers"
+for mark in $TALLY_PE_MARKS; do
+    grep -qx $'\t*'"$mark" <<<"$headers" || fail "tally.exe is not marked $mark"
 done
 printf 'sodd\r\n' >in
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
