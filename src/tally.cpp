@@ -29,7 +29,7 @@ int main()
     // which extraction scans a block at a time instead of a byte per call.
     std::ios::sync_with_stdio(false);
 #ifdef __GLIBCXX__
-    // libstdc++'s buffer reads 8 KiB a call; 64 KiB, the fastest here, makes an eighth of the calls.
+    // cin's block, set here: 64 KiB a read, the fastest on this machine, where libstdc++'s own reads 8 KiB.
     __gnu_cxx::stdio_filebuf<char> in(0, std::ios::in, 65536);
     std::cin.rdbuf(&in);
 #endif
