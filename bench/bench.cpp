@@ -2,6 +2,7 @@
 // starting a process, and against what a user would otherwise type.
 //
 // Usage: tally_bench DIR [NAME TALLY]...
+//        tally_bench --short DIR
 //
 // Writes its inputs to DIR: a word of 1 GiB and one of 16 MiB, each a seeded
 // mix of s, d, o and other letters whose answer it works out as it writes.
@@ -24,6 +25,12 @@
 // checked, and a wrong one stops the benchmark before it prints a figure.
 // It prints the ratios with the targets and verdicts, median wall times,
 // tally's throughput and the highest peak resident memory of any run.
+//
+// --short takes a few seconds, for CI: tally against the floor on a word of
+// 32 MiB from a file, and against the minimal program on a short word, with
+// fewer pairs. It fails where either median passes 1.5, a bound that a busy
+// machine's noise stays far below and a tally that reads standard input a
+// byte per call passes many times over.
 
 #include "child.hpp"
 
@@ -325,12 +332,41 @@ void print_built(const std::vector<std::pair<Built, Comparison>>& rows, double t
                   << " | " << mib(c.tally_peak_kib) << " | " << mib(c.other_peak_kib) << " |\n";
 }
 
+const Word short_word{"", 4, "d 2\n"};
+const Program hello{"minimal program, one write", HELLO_PATH, {}, "s 0\n"};
+
+Spawn short_input()
+{
+    Spawn how;
+    how.input = "sodd\n";
+    return how;
+}
+
+// A short word's turn is a batch of 10 runs, and its pairs are cheap.
+constexpr int short_batch = 10;
+
+int short_run(const std::string& dir)
+{
+    std::cerr << "writing the input to " << dir << "\n";
+    const Word word = make_word(dir + "/word-32m", std::uint64_t{32} << 20, 0x5d2);
+    constexpr double bound = 1.5;
+    // Two runs a turn, so that a turn outlasts the machine's short hiccups.
+    const auto file_floor = compare("32 MiB word, file", tally(word), floor_of(word), from_file(word), 41, 2);
+    const auto start = compare("short word, pipe", tally(short_word), hello, short_input(), 101, short_batch);
+    print({{file_floor, word.length + 1, bound}, {start, 0, bound}});
+    return median(file_floor.ratios) <= bound && median(start.ratios) <= bound ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--short") {
+        std::filesystem::create_directories(argv[2]);
+        return short_run(argv[2]);
+    }
     if (argc < 2 || argc % 2 != 0) {
-        std::cerr << "usage: tally_bench DIR [NAME TALLY]...\n";
+        std::cerr << "usage: tally_bench DIR [NAME TALLY]...\n       tally_bench --short DIR\n";
         return 2;
     }
     const std::string dir = argv[1];
@@ -342,10 +378,6 @@ int main(int argc, char** argv)
     std::cerr << "writing the inputs to " << dir << "\n";
     const Word large = make_word(dir + "/word-1g", std::uint64_t{1} << 30, 0x5d0);
     const Word medium = make_word(dir + "/word-16m", std::uint64_t{16} << 20, 0x5d1);
-    const Word short_word{"", 4, "d 2\n"};
-    Spawn short_input;
-    short_input.input = "sodd\n";
-    const Program hello{"minimal program, one write", HELLO_PATH, {}, "s 0\n"};
 
     std::string tried_file, tried_pipe;
     const Program drain_file = drain(fastest_block("drain block, 1 GiB file", from_file(large), tried_file));
@@ -354,9 +386,8 @@ int main(int argc, char** argv)
 
     // How many pairs each comparison takes, measured here: on this shared
     // machine single pairs of the 1 GiB word range from 0.7 to 1.7, and the
-    // median of 31 pairs stays within about 0.06 of the median of 60. The
-    // short runs go in batches of 10 a turn, and their pairs are cheap.
-    constexpr int large_pairs = 31, medium_pairs = 101, short_pairs = 201, short_batch = 10, python_pairs = 7,
+    // median of 31 pairs stays within about 0.06 of the median of 60.
+    constexpr int large_pairs = 31, medium_pairs = 101, short_pairs = 201, python_pairs = 7,
                   python_short_pairs = 31;
     const auto file_floor =
         compare("1 GiB word, file", tally(large), floor_of(large), from_file(large), large_pairs);
@@ -369,7 +400,7 @@ int main(int argc, char** argv)
     const auto medium_floor =
         compare("16 MiB word, file", tally(medium), floor_of(medium), from_file(medium), medium_pairs);
     const auto start =
-        compare("short word, pipe", tally(short_word), hello, short_input, short_pairs, short_batch);
+        compare("short word, pipe", tally(short_word), hello, short_input(), short_pairs, short_batch);
     std::vector<std::pair<Built, Comparison>> built_large;
     for (const Built& b : built)
         built_large.emplace_back(
@@ -380,7 +411,7 @@ int main(int argc, char** argv)
         python_large = compare("1 GiB word, file", tally(large), python_for(large.answer), from_file(large),
                                python_pairs);
         python_short = compare("short word, pipe", tally(short_word), python_for(short_word.answer),
-                               short_input, python_short_pairs, short_batch);
+                               short_input(), python_short_pairs, short_batch);
     }
 
     std::cout << "Each ratio is the median of tally's time over the other's, pair by pair, with the middle "
@@ -388,7 +419,7 @@ int main(int argc, char** argv)
     const std::uint64_t large_bytes = large.length + 1, medium_bytes = medium.length + 1;
     print({
         {file_floor, large_bytes, 1.15},
-        {file_drain, large_bytes, 0},
+        {file_drain, large_bytes, 6},
         {pipe_floor, large_bytes, 1.15},
         {pipe_drain, large_bytes, 0},
         {medium_floor, medium_bytes, 0},

@@ -7,10 +7,18 @@
 #include <iostream>
 #include <locale>
 #include <string>
+#ifdef __GLIBCXX__
+#include <ext/stdio_filebuf.h>
+#endif
 
 int main()
 {
     std::ios::sync_with_stdio(false);
+#ifdef __GLIBCXX__
+    // In the blocks that tally reads standard input in.
+    __gnu_cxx::stdio_filebuf<char> in(0, std::ios::in, 65536);
+    std::cin.rdbuf(&in);
+#endif
     constexpr std::streamsize piece = TALLY_PIECE;
     std::string s;
     std::uint64_t length = 0;

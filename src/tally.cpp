@@ -19,12 +19,20 @@
 #include <iostream>
 #include <locale>
 #include <string>
+#ifdef __GLIBCXX__
+#include <ext/stdio_filebuf.h>
+#endif
 
 int main()
 {
     // Unsynchronised with C stdio, cin reads through a buffer of its own,
     // which extraction scans a block at a time instead of a byte per call.
     std::ios::sync_with_stdio(false);
+#ifdef __GLIBCXX__
+    // cin's block, set here: 64 KiB a read, the fastest on this machine, where libstdc++'s own reads 8 KiB.
+    __gnu_cxx::stdio_filebuf<char> in(0, std::ios::in, 65536);
+    std::cin.rdbuf(&in);
+#endif
 
     // The largest piece of the word held at once, set by the build.
     constexpr std::streamsize piece = TALLY_PIECE;
