@@ -104,8 +104,8 @@ source-archive)
     # The source archive holds what git tracks, with git's modes, from a
     # build folder of any name and from a worktree alike, the same bytes.
     source_archive() {
-        cmake -S "$1" -B "$1/$2" -DBUILD_TESTING=OFF >/dev/null &&
-            cmake --build "$1/$2" --target package_source >/dev/null || fail "package_source failed in $1/$2"
+        { cmake -S "$1" -B "$1/$2" -DBUILD_TESTING=OFF >/dev/null &&
+            cmake --build "$1/$2" --target package_source >/dev/null; } || fail "package_source failed in $1/$2"
         echo "$1/$2/packages/tally-$version.tar.gz"
     }
     git clone -q "$source" checkout

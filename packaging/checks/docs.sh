@@ -38,7 +38,7 @@ check_examples "$source/README.md"
 
 pages=("$source/README.md" "$source"/doc/*.md)
 version_pattern=${version//./\\.}
-named=$(grep -ohE "tally[-_]$version_pattern[-_.][A-Za-z0-9_.-]*[A-Za-z0-9]" "${pages[@]}" | sort -u)
+named=$(grep -ohE "tally[-_]${version_pattern}[-_.][A-Za-z0-9_.-]*[A-Za-z0-9]" "${pages[@]}" | sort -u)
 [[ -n $named ]] || fail "the pages name no file of version $version"
 for name in $named; do
     # A name with a placeholder in capitals (ARCH, PROCESSOR) stands for several.

@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 
 cd "$dist"
-diff <(ls | grep -vxE '[0-9]+(\.[0-9]+)*') - <<'EOT' ||
+diff <(find . -mindepth 1 -maxdepth 1 -printf '%P\n' | grep -vxE '[0-9]+(\.[0-9]+)*' | sort) - <<'EOT' ||
 dists
 rpm
 signing-key.asc
@@ -18,11 +18,11 @@ tally.sources
 winget
 EOT
     fail "beside the versions' folders the site does not hold just its files (< found, > expected)"
-diff <(ls "$version" | sort) <(printf '%s\n' SHA256SUMS SHA256SUMS.asc $TALLY_PACKAGES $(printf '%s.sha256 ' $TALLY_PACKAGES) |
-    sort) ||
+diff <(find "$version" -mindepth 1 -maxdepth 1 -printf '%P\n' | sort) \
+    <(printf '%s\n' SHA256SUMS SHA256SUMS.asc "${packages[@]}" "${packages[@]/%/.sha256}" | sort) ||
     fail "$version/ does not hold just its packages, their .sha256 files and SHA256SUMS (< found, > expected)"
 
-architectures=$(printf '%s\n' $TALLY_DEB_ARCHES | sort | tr '\n' ' ')
+architectures=$(printf '%s\n' "${deb_arches[@]}" | sort | tr '\n' ' ')
 architectures=${architectures% }
 for file in Release InRelease Release.gpg; do
     [[ -f dists/stable/$file ]] || fail "the apt repository has no $file"
