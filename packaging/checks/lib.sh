@@ -13,10 +13,17 @@ set -euo pipefail
 export TALLY_CHECK=${TALLY_CHECK:-$(basename "$0" .sh)}.$$
 export LC_ALL=C.UTF-8
 
+# Ends the check, saying why, and in which helper when one failed. A helper
+# may run in a subshell, as in `cmp "$(helper)" FILE`, whose exit alone would
+# end only the subshell: the check's own shell is told to end too.
 fail() {
-    echo "FAILED: $*" >&2
+    local where=""
+    [[ ${FUNCNAME[1]:-main} == @(main|source) ]] || where=" (in ${FUNCNAME[1]})"
+    echo "FAILED$where: $*" >&2
+    [[ $BASHPID == "$$" ]] || kill -USR1 "$$"
     exit 1
 }
+trap 'exit 1' USR1
 
 # The processes other than this shell whose environment holds this check's
 # mark.
