@@ -40,8 +40,10 @@ check_processes() {
 }
 
 exit_steps=()
+# on_exit COMMAND [ARGS...]: a step of the check's end, each argument kept
+# as given, so that a path with a quote or a space stays one path.
 on_exit() {
-    exit_steps+=("$*")
+    exit_steps+=("$(printf '%q ' "$@")")
 }
 finish() {
     local status=$? step pids=()
@@ -66,7 +68,7 @@ cd "$scratch"
 # check.
 new_gnupghome() {
     gnupghome=$(mktemp -d "$scratch/gnupg.XXXXXX")
-    on_exit "gpgconf --homedir '$gnupghome' --kill gpg-agent"
+    on_exit gpgconf --homedir "$gnupghome" --kill gpg-agent
 }
 
 # The suite's GnuPG home, which holds the release's key, copied to one of
@@ -128,7 +130,7 @@ dnf_client() {
         "$site/tally.repo" >"$repos/tally.repo"
     # shellcheck disable=SC2034 # for the check that called this
     dnf_options=(-y --installroot="$root" --releasever=1 --setopt=reposdir="$repos")
-    on_exit 'find "'"$root"'" -type d -name pubring -exec gpgconf --homedir {} --kill gpg-agent \;'
+    on_exit find "$root" -type d -name pubring -exec gpgconf --homedir {} --kill gpg-agent ';'
 }
 
 # Each version's signed SHA256SUMS in the site at $1, checked with nothing
