@@ -6,8 +6,8 @@
 # They are what any build and its suite need here, the packages that each
 # toolchain file named by a configure preset lists (every target's, and
 # those of the other builds), the release's tools' (packaging/tools.cmake)
-# and its checks' (packaging/checks/tools.cmake). It reads files only, so it
-# runs before anything is installed but CMake.
+# and its checks' (packaging/checks/tools.cmake), and CI's own tools (below).
+# It reads files only, so it runs before anything is installed but CMake.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
@@ -28,10 +28,17 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
+# The programs that CI itself runs, beside the builds, the release and its
+# checks, each with the Debian package that has it: the C++ format's check
+# and the shell's.
+set(ci_tools
+    clang-format clang-format
+    shellcheck shellcheck)
+
 # Every second item of the tools' lists is a package.
 include(${tally_source_dir}/packaging/tools.cmake)
 include(${tally_source_dir}/packaging/checks/tools.cmake)
-set(pairs ${tally_package_tools} ${tally_site_tools} ${tally_signing_tools} ${tally_check_tools})
+set(pairs ${tally_package_tools} ${tally_site_tools} ${tally_signing_tools} ${tally_check_tools} ${ci_tools})
 while(pairs)
   list(POP_FRONT pairs tool package)
   list(APPEND packages ${package})

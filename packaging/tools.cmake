@@ -22,6 +22,7 @@ set(tally_site_tools
 # and those that sign it, when there is a key.
 set(tally_signing_tools
     gpg gpg
+    gpg-agent gpg-agent
     rpmsign rpm)
 
 # Sets `out` to "TOOL (Debian: PACKAGES)" for each pair of TOOL and the

@@ -103,14 +103,17 @@ dynamic-deb)
 source-archive)
     # The source archive holds what git tracks, with git's modes, from a
     # build folder of any name and from a worktree alike, the same bytes.
+    # Sets `made` to the archive that it made; called as a command of its
+    # own, not in a substitution, so that its failure ends the check first.
     source_archive() {
-        cmake -S "$1" -B "$1/$2" -DBUILD_TESTING=OFF >/dev/null &&
-            cmake --build "$1/$2" --target package_source >/dev/null || fail "package_source failed in $1/$2"
-        echo "$1/$2/packages/tally-$version.tar.gz"
+        { cmake -S "$1" -B "$1/$2" -DBUILD_TESTING=OFF >/dev/null &&
+            cmake --build "$1/$2" --target package_source >/dev/null; } || fail "package_source failed in $1/$2"
+        made=$1/$2/packages/tally-$version.tar.gz
     }
     git clone -q "$source" checkout
     touch checkout/untracked
-    archive=$(source_archive "$scratch/checkout" cmake-build-release)
+    source_archive "$scratch/checkout" cmake-build-release
+    archive=$made
     tar -tzf "$archive" | grep -v '/$' | sed "s|^tally-$version/||" | sort |
         diff - <(git -C checkout ls-files | sort) || fail "the source archive does not hold just what git tracks"
     diff <(tar -tvzf "$archive" | awk '$1 !~ /^d/ {print substr($1, 4, 1), $6}' |
@@ -118,7 +121,8 @@ source-archive)
         <(git -C checkout ls-files -s | awk '{print ($1 == "100755" ? "x" : "-"), $4}' | sort -k2) ||
         fail "the source archive's modes are not git's"
     git -C checkout worktree add -q "$scratch/worktree" HEAD
-    cmp "$(source_archive "$scratch/worktree" build)" "$archive" || fail "a worktree's source archive differs"
+    source_archive "$scratch/worktree" build
+    cmp "$made" "$archive" || fail "a worktree's source archive differs"
     ;;
 hardened)
     # The release's binary for this machine, made again from its preset

@@ -40,7 +40,8 @@ check_examples "$source/README.md"
 # a version bump leaves them true: every such name, with this version put
 # in, is a file of the release, and no page writes a version by hand.
 pages=("$source/README.md" "$source"/doc/*.md)
-named=$(grep -ohE 'tally[-_]VERSION[-_.][A-Za-z0-9_.-]*[A-Za-z0-9]' "${pages[@]}" | sort -u)
+# grep finds none: the check's own message says so, not pipefail.
+named=$(grep -ohE 'tally[-_]VERSION[-_.][A-Za-z0-9_.-]*[A-Za-z0-9]' "${pages[@]}" | sort -u || true)
 [[ -n $named ]] || fail "the pages name no file of the release as tally-VERSION..."
 for name in $named; do
     # A name with a placeholder in capitals (ARCH, PROCESSOR) stands for several.
@@ -52,7 +53,7 @@ done
 # tells users to replace; every place on the site that they name under it
 # (the winget manifests' folder, which the publisher's id names, among
 # them) is in the release's site.
-places=$(grep -ohE 'https://example\.org/tally/[A-Za-z0-9_.~/-]*[A-Za-z0-9_~/]' "${pages[@]}" | sort -u)
+places=$(grep -ohE 'https://example\.org/tally/[A-Za-z0-9_.~/-]*[A-Za-z0-9_~/]' "${pages[@]}" | sort -u || true)
 [[ -n $places ]] || fail "the pages name no place on the site"
 for place in $places; do
     path=${place#https://example.org/tally/}

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What every check of the release shares; each check sources it first. A
 # check runs in a scratch folder of its own, made here and removed when it
 # ends, with the release under test as TALLY_DIST and the source tree as
@@ -12,10 +13,17 @@ set -euo pipefail
 export TALLY_CHECK=${TALLY_CHECK:-$(basename "$0" .sh)}.$$
 export LC_ALL=C.UTF-8
 
+# Ends the check, saying why, and in which helper when one failed. A helper
+# may run in a subshell, as in `cmp "$(helper)" FILE`, whose exit alone would
+# end only the subshell: the check's own shell is told to end too.
 fail() {
-    echo "FAILED: $*" >&2
+    local where=""
+    [[ ${FUNCNAME[1]:-main} == @(main|source) ]] || where=" (in ${FUNCNAME[1]})"
+    echo "FAILED$where: $*" >&2
+    [[ $BASHPID == "$$" ]] || kill -USR1 "$$"
     exit 1
 }
+trap 'exit 1' USR1
 
 # The processes other than this shell whose environment holds this check's
 # mark.
@@ -32,18 +40,20 @@ check_processes() {
 }
 
 exit_steps=()
+# on_exit COMMAND [ARGS...]: a step of the check's end, each argument kept
+# as given, so that a path with a quote or a space stays one path.
 on_exit() {
-    exit_steps+=("$*")
+    exit_steps+=("$(printf '%q ' "$@")")
 }
 finish() {
-    local status=$? step pids
+    local status=$? step pids=()
     for step in "${exit_steps[@]}"; do
         eval "$step" || true
     done
-    pids=$(check_processes)
-    if [[ -n $pids ]]; then
-        echo "ended what the check left running: $(ps -o pid=,args= -p "${pids//$'\n'/,}" 2>/dev/null)" >&2
-        kill -KILL $pids 2>/dev/null || true
+    mapfile -t pids < <(check_processes)
+    if ((${#pids[@]})); then
+        echo "ended what the check left running: $(IFS=,; ps -o pid=,args= -p "${pids[*]}" 2>/dev/null)" >&2
+        kill -KILL "${pids[@]}" 2>/dev/null || true
     fi
     cd /
     rm -rf "$scratch"
@@ -58,7 +68,7 @@ cd "$scratch"
 # check.
 new_gnupghome() {
     gnupghome=$(mktemp -d "$scratch/gnupg.XXXXXX")
-    on_exit "gpgconf --homedir '$gnupghome' --kill gpg-agent"
+    on_exit gpgconf --homedir "$gnupghome" --kill gpg-agent
 }
 
 # The suite's GnuPG home, which holds the release's key, copied to one of
@@ -102,6 +112,7 @@ apt_client() {
     sed -e "s|^URIs: .*|URIs: file:$site|" -e "s|^Signed-By: .*|Signed-By: $dir/tally.asc|" "$site/tally.sources" \
         >"$dir/sources/tally.sources"
     chmod -R a+rX "$dir"
+    # shellcheck disable=SC2034 # for the check that called this
     apt_options=(-o Dir::Etc::sourcelist=/dev/null -o Dir::Etc::sourceparts="$dir/sources"
         -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" -o APT::Update::Error-Mode=any
         -o Acquire::Check-Valid-Until=true -o Acquire::Check-Date=true)
@@ -117,8 +128,9 @@ dnf_client() {
     repos=$(mktemp -d "$scratch/repos.XXXXXX")
     sed -e "s|^baseurl=.*|baseurl=file://$site/rpm|" -e "s|^gpgkey=.*|gpgkey=file://$site/signing-key.asc|" \
         "$site/tally.repo" >"$repos/tally.repo"
+    # shellcheck disable=SC2034 # for the check that called this
     dnf_options=(-y --installroot="$root" --releasever=1 --setopt=reposdir="$repos")
-    on_exit 'find "'"$root"'" -type d -name pubring -exec gpgconf --homedir {} --kill gpg-agent \;'
+    on_exit find "$root" -type d -name pubring -exec gpgconf --homedir {} --kill gpg-agent ';'
 }
 
 # Each version's signed SHA256SUMS in the site at $1, checked with nothing
@@ -126,18 +138,16 @@ dnf_client() {
 check_sums() {
     local site=$1 folder status
     new_gnupghome
-    (
-        export GNUPGHOME=$gnupghome
-        gpg --batch --quiet --import "$site/signing-key.asc" 2>/dev/null || true
-        gpg --batch --list-keys "$TALLY_SIGNING_KEY" >/dev/null 2>&1 || fail "$site/signing-key.asc is not the release's key"
-        for folder in "$site"/*/SHA256SUMS; do
-            folder=$(dirname "$folder")
-            status=$(gpg --batch --status-fd 1 --verify "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS" 2>/dev/null) ||
-                fail "gpg --verify failed on $folder/SHA256SUMS.asc"
-            [[ $status == *"[GNUPG:] VALIDSIG $TALLY_SIGNING_KEY "* ]] || fail "$folder/SHA256SUMS.asc is not the release key's"
-            (cd "$folder" && sha256sum -c --quiet --strict SHA256SUMS) || fail "$folder/SHA256SUMS does not match its files"
-        done
-    )
+    local -x GNUPGHOME=$gnupghome
+    gpg --batch --quiet --import "$site/signing-key.asc" 2>/dev/null || true
+    gpg --batch --list-keys "$TALLY_SIGNING_KEY" >/dev/null 2>&1 || fail "$site/signing-key.asc is not the release's key"
+    for folder in "$site"/*/SHA256SUMS; do
+        folder=$(dirname "$folder")
+        status=$(gpg --batch --status-fd 1 --verify "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS" 2>/dev/null) ||
+            fail "gpg --verify failed on $folder/SHA256SUMS.asc"
+        [[ $status == *"[GNUPG:] VALIDSIG $TALLY_SIGNING_KEY "* ]] || fail "$folder/SHA256SUMS.asc is not the release key's"
+        (cd "$folder" && sha256sum -c --quiet --strict SHA256SUMS) || fail "$folder/SHA256SUMS does not match its files"
+    done
 }
 
 # A field of the apt repository's Release in the site at $1.
@@ -183,10 +193,17 @@ expect_root_and_modes() {
          END { exit bad }' <<<"$listing" || fail "the package's owners or modes are wrong"
 }
 
-version=$TALLY_VERSION
-dist=$TALLY_DIST
-source=$TALLY_SOURCE
-url=${TALLY_RELEASE_URL%/}
+# What the checks that source this read.
+# shellcheck disable=SC2034
+{
+    version=$TALLY_VERSION
+    dist=$TALLY_DIST
+    source=$TALLY_SOURCE
+    url=${TALLY_RELEASE_URL%/}
+    # The lists that the suite gives between spaces.
+    read -ra packages <<<"${TALLY_PACKAGES:-}"
+    read -ra deb_arches <<<"${TALLY_DEB_ARCHES:-}"
+}
 # This version's folder of the site, with its packages and SHA256SUMS.
 release=$dist/$version
 [[ -d $release ]] || fail "there is no release of $version in $dist: make one with the release command first"

@@ -91,6 +91,7 @@ for version in $versions; do
         fail "$installer's hash is not the one that $version/SHA256SUMS lists for $zip"
     [[ $(listed_sum "$version" "$zip") == "$(sha256sum "$dist/$version/$zip" | cut -d ' ' -f 1)" ]] ||
         fail "$version/$zip is not the file that its SHA256SUMS lists"
+    # shellcheck disable=SC1003 # tr reads '\\' as one backslash
     relative=$(yaml_field "$installer" NestedInstallerFiles 0 RelativeFilePath | tr '\\' /)
     grep -qx "$relative" <(cmake -E tar tf "$dist/$version/$zip") || fail "$installer's $relative is not in $zip"
     locale=$manifests/$id.locale.en-US.yaml

@@ -11,7 +11,7 @@ read -ra oldest <<<"$TALLY_OLDEST"
 # Long enough to pass the counting loop's vector runs, with every byte.
 word=$(printf 'sdo%.0s' $(seq 1000))
 while IFS='|' read -r input expected; do
-    got=$(printf "$input" | "${oldest[@]}" deb/usr/bin/tally 2>err) ||
+    got=$(printf '%b' "$input" | "${oldest[@]}" deb/usr/bin/tally 2>err) ||
         fail "tally under ${oldest[*]} failed on '$input': $(cat err)"
     [[ $got == "$expected" && ! -s err ]] || fail "tally under ${oldest[*]} wrote '$got' on '$input', not '$expected'"
 done <<EOT

@@ -99,7 +99,7 @@ fedora)
     rpm_arch=$(rpm --eval '%{_arch}')
     package=rpmbuild/RPMS/$rpm_arch/tally-$version-1.$rpm_arch.rpm
     [[ -f $package ]] || fail "rpmbuild made no $package: $(ls -R rpmbuild/RPMS)"
-    rpmlint -c "$sources/packaging/fedora/rpmlint.toml" tally.spec rpmbuild/SRPMS/tally-$version-1.src.rpm "$package" \
+    rpmlint -c "$sources/packaging/fedora/rpmlint.toml" tally.spec "rpmbuild/SRPMS/tally-$version-1.src.rpm" "$package" \
         >rpmlint.log 2>&1 || fail "rpmlint finds fault: $(cat rpmlint.log)"
     grep -q ' 0 errors, 0 warnings' rpmlint.log || fail "rpmlint finds fault: $(cat rpmlint.log)"
     # The folders of %doc and %license are the package's own; the build-id

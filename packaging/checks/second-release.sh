@@ -48,7 +48,8 @@ awk -v entry="## $second - $(date -u +%F)" '
 mv CHANGELOG.new CHANGELOG.md
 log=$work/release-$second.log
 if ! cmake -DTALLY_TARGETS="$targets" -DTALLY_RELEASE_URL="$TALLY_RELEASE_URL" -DTALLY_MAINTAINER="$TALLY_MAINTAINER" \
-    -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_PREVIOUS_SITE="$site1" -P packaging/release.cmake >"$log" 2>&1; then
+    -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_PREVIOUS_SITE="$site1" \
+    ${TALLY_VALID_DAYS:+-DTALLY_VALID_DAYS="$TALLY_VALID_DAYS"} -P packaging/release.cmake >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     fail "the release of $second failed; its log is $log"
 fi

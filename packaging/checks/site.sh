@@ -9,7 +9,7 @@
 source "$(dirname "$0")/lib.sh"
 
 cd "$dist"
-diff <(ls | grep -vxE '[0-9]+(\.[0-9]+)*') - <<'EOT' ||
+diff <(find . -mindepth 1 -maxdepth 1 -printf '%P\n' | grep -vxE '[0-9]+(\.[0-9]+)*' | sort) - <<'EOT' ||
 dists
 index.html
 rpm
@@ -20,12 +20,11 @@ tally.sources
 winget
 EOT
     fail "beside the versions' folders the site does not hold just its files (< found, > expected)"
-read -ra packages <<<"$TALLY_PACKAGES"
-diff <(find "$version" -mindepth 1 -printf '%f\n' | sort) <(printf '%s\n' SHA256SUMS SHA256SUMS.asc index.html \
-    "tally-$version.tar.gz.asc" "${packages[@]}" "${packages[@]/%/.sha256}" | sort) ||
+diff <(find "$version" -mindepth 1 -maxdepth 1 -printf '%P\n' | sort) <(printf '%s\n' SHA256SUMS SHA256SUMS.asc \
+    index.html "tally-$version.tar.gz.asc" "${packages[@]}" "${packages[@]/%/.sha256}" | sort) ||
     fail "$version/ does not hold just its packages, their .sha256 files, SHA256SUMS, the tarball's signature and its page (< found, > expected)"
 
-architectures=$(printf '%s\n' $TALLY_DEB_ARCHES | sort | tr '\n' ' ')
+architectures=$(printf '%s\n' "${deb_arches[@]}" | sort | tr '\n' ' ')
 architectures=${architectures% }
 for file in Release InRelease Release.gpg; do
     [[ -f dists/stable/$file ]] || fail "the apt repository has no $file"

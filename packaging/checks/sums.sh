@@ -5,10 +5,10 @@
 source "$(dirname "$0")/lib.sh"
 
 cd "$release"
-diff <(sed 's/^[0-9a-f]\{64\}  //' SHA256SUMS | sort) <(printf '%s\n' $TALLY_PACKAGES | sort) ||
+diff <(sed 's/^[0-9a-f]\{64\}  //' SHA256SUMS | sort) <(printf '%s\n' "${packages[@]}" | sort) ||
     fail "$version/SHA256SUMS does not list the packages of the targets (< listed, > expected)"
 sha256sum -c --strict --quiet SHA256SUMS || fail "a package does not match its sum in $version/SHA256SUMS"
-for package in $TALLY_PACKAGES; do
+for package in "${packages[@]}"; do
     [[ -f $package.sha256 ]] || fail "$package has no .sha256 beside it"
     sha256sum -c --strict --quiet "$package.sha256" || fail "$package does not match $package.sha256"
 done

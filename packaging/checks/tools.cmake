@@ -12,8 +12,10 @@ set(tally_check_tools
     disorderfs disorderfs
     faketime faketime
     locale locales-all
-    clang-format clang-format
     clang clang
+    # A clone of the source, and ps for what a check left running.
+    git git
+    ps procps
     # The distributions' recipes: Debian's build and its linters, Fedora's
     # rpmbuild (packaging/tools.cmake) with the tools of its -debuginfo
     # package, and Arch's makepkg with what it packs with.
