@@ -83,14 +83,16 @@ INSTANTIATE_TEST_SUITE_P(Known, Reports, testing::Combine(testing::ValuesIn(endi
                                     (std::get<1>(info.param) ? "Launched" : "Directly");
                          });
 
-// The peak is the program's own where it holds more than this process did
-// when it started it: runs that hold 16 and 80 MiB are apart by 64 MiB,
-// within the pages that the runtime's start-up varies by.
+// The peak is the program's own: runs that hold 16 and 80 MiB are apart by
+// 64 MiB, within the pages that the runtime's start-up varies by. (Started
+// directly, the smaller would count the copy of this process that its
+// child held until exec, which under the sanitizers is larger.)
 TEST(Run, ReportsThePeakMemory)
 {
     Outcome peaks[2];
     for (int i = 0; i < 2; ++i) {
         Spawn how;
+        how.own_peak = true;
         how.args = {"hold", std::to_string(16 + i * 64)};
         peaks[i] = run({known}, how);
         ASSERT_EQ(peaks[i].status, 0);

@@ -524,7 +524,7 @@ TEST(LongWord, CountsExactlyInFlatMemory)
         }
         write_all(fd, "\n");
     };
-    how.timeout = 300;
+    how.timeout = TALLY_LONG_WORD_TIMEOUT - 5; // within the case's own time-out
     const Outcome got = run(tally, how);
     expect_answer(got, "s " + std::to_string(length));
     EXPECT_GT(got.peak_kib, 0);
