@@ -507,6 +507,7 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
     // looked at once, as soon as it has: whatever runs after that is what
     // it left behind.
     bool exited = false;
+    clock::duration looking{}; // no part of the run's time
     const auto see_exit = [&] {
         char drained[64];
         while (read(exits_r, drained, sizeof drained) > 0) {
@@ -520,8 +521,11 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
             if (errno != EINTR)
                 fail("waitid");
         }
-        if (exited)
+        if (exited) {
+            const auto before = clock::now();
             got.left_behind = left_behind(pid, got.timed_out, how.theirs);
+            looking = clock::now() - before;
+        }
     };
 
     // Read both streams until the child and all it started have closed
@@ -568,7 +572,7 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
             fail("poll");
         kill_late();
     }
-    got.seconds = std::chrono::duration<double>(clock::now() - start).count();
+    got.seconds = std::chrono::duration<double>(clock::now() - start - looking).count();
 
     int status = 0;
     rusage usage{};

@@ -17,7 +17,8 @@
 //   streams         writes to standard error whether descriptors 0 and 1
 //                   are open: "in open out closed", say
 //
-// The processes that orphan and daemon start are named "known-orphan".
+// The processes that orphan and daemon start are named "known-orphan", and
+// so are orphan and daemon themselves.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -94,9 +95,11 @@ int main(int argc, char** argv)
         return 0;
     }
     if (what == "orphan" || what == "orphan-open") {
+        // Named before the fork, so that its child has the name from its
+        // start, before this process exits.
+        name_orphan();
         const pid_t pid = fork();
         if (pid == 0) {
-            name_orphan();
             if (what == "orphan") {
                 close(0);
                 close(1);
@@ -111,6 +114,7 @@ int main(int argc, char** argv)
         int ids[2];
         if (pipe(ids) != 0)
             return 103;
+        name_orphan();
         const pid_t pid = fork();
         if (pid == 0) {
             // Its own session, and a child of that which outlives it: no
@@ -118,7 +122,6 @@ int main(int argc, char** argv)
             setsid();
             if (fork() != 0)
                 _exit(0);
-            name_orphan();
             say(ids[1], std::to_string(getpid()) + "\n");
             close(0);
             close(1);
