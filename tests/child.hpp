@@ -14,21 +14,23 @@
 // (PR_SET_CHILD_SUBREAPER): whatever a child starts and leaves behind passes
 // to this process when its parent exits, not to init, even where it has left
 // the child's process group or session (a daemon's double fork and setsid),
-// which a check of the group alone would miss. So the processes that a run
-// left behind are exactly those below this process's children, as
-// /proc/PID/task/TID/children lists them, but for the run's own child; and
-// each can be killed and reaped with no race on its id, since a child's id
-// stays its own until it is reaped here.
+// which a check of the group alone would miss. So what a run left behind is
+// every process below this one, as /proc/PID/task/TID/children lists them,
+// but the run's own child (and the lasting processes of what runs it, as
+// `theirs` names them); and each can be killed and reaped with no race on
+// its id, since a child's id stays its own until it is reaped here.
 //
 // The peak memory, where `own_peak` asks for it, is the program's own from
 // its exec on: a process made by fork holds a copy of the test process's
-// memory until it execs, which counts in its peak, so the program is started
-// by a small launcher linked statically (launch.cpp), a child of the child,
-// whose copy is of a few pages, and which reports the program's exit and its
-// ru_maxrss. A launcher costs an exec of its own in each run, but neither a
-// baseline (the copy's size changes with what the test process holds) nor
-// reading the peak after exec (the peak of a process that has exited is read
-// only through wait) would give the program's peak alone.
+// memory until it execs, and the kernel keeps that copy's peak in the
+// process's (vfork and posix_spawn hand on the test process's own peak
+// instead). So the program is started by a small launcher linked statically
+// (launch.cpp), as a child of the child: its copy is of the launcher's few
+// pages, and the launcher reports the program's exit and ru_maxrss. It
+// costs an exec more in each run, which is why it is asked for (the
+// benchmark times runs); neither a baseline (the copy's size changes with
+// what the test process holds) nor the peak read after exec (/proc has none
+// once the program has exited) gives the program's peak alone.
 #pragma once
 
 #include <functional>
