@@ -6,11 +6,15 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -23,6 +27,10 @@
 extern char** environ;
 
 namespace {
+
+#ifndef CHILD_LAUNCHER
+#error "CHILD_LAUNCHER: the path of the launcher (launch.cpp) that the build makes"
+#endif
 
 [[noreturn]] void fail(const char* what)
 {
@@ -141,6 +149,98 @@ void lasting_pipe(int& r, int& w)
     w = p.w.release();
 }
 
+// What /proc says of a process: its state (R, S, D, Z, ...), its process
+// group and its name. False where it has gone, or the system has no /proc.
+struct Process {
+    char state = '?';
+    pid_t group = 0;
+    std::string name;
+};
+
+bool look(pid_t pid, Process& p)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return false;
+    // The name is in parentheses, and may hold any byte, parentheses too.
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    p.name = stat.substr(open + 1, close - open - 1);
+    long parent = 0, group = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &p.state, &parent, &group) != 3)
+        return false;
+    p.group = static_cast<pid_t>(group);
+    return true;
+}
+
+// The children of every thread of process `pid`, as Linux lists them; none
+// where it has gone.
+std::vector<pid_t> children_of(pid_t pid)
+{
+    std::vector<pid_t> kids;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* const dir = opendir(tasks.c_str());
+    if (!dir)
+        return kids;
+    while (const dirent* task = readdir(dir)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream in(tasks + "/" + task->d_name + "/children");
+        for (pid_t kid; in >> kid;)
+            kids.push_back(kid);
+    }
+    closedir(dir);
+    return kids;
+}
+
+bool is_theirs(const Process& p, const std::vector<std::string>& theirs)
+{
+    return std::find(theirs.begin(), theirs.end(), p.name) != theirs.end();
+}
+
+// The processes below this one, but for `child` and those of `theirs` with
+// what they started, that are still running: when `child` has exited, what
+// it left behind. Where the child's group has been killed, only those
+// outside it count, since those inside may not have died yet.
+std::vector<std::string> left_behind(pid_t child, bool group_killed, const std::vector<std::string>& theirs)
+{
+    std::vector<std::string> left;
+    std::vector<pid_t> below = children_of(getpid());
+    while (!below.empty()) {
+        const pid_t pid = below.back();
+        below.pop_back();
+        Process p;
+        if (pid == child || !look(pid, p) || is_theirs(p, theirs) || p.state == 'Z' || p.state == 'X')
+            continue;
+        if (!group_killed || p.group != child)
+            left.push_back(std::to_string(pid) + " " + p.name);
+        const std::vector<pid_t> more = children_of(pid);
+        below.insert(below.end(), more.begin(), more.end());
+    }
+    return left;
+}
+
+// Kills and reaps every child of this process but `child` and those of
+// `theirs` still running, round after round: each one killed hands its own
+// children to this process, the subreaper.
+void end_the_rest(pid_t child, const std::vector<std::string>& theirs) noexcept
+{
+    for (bool ended = true; ended;) {
+        ended = false;
+        for (const pid_t kid : children_of(getpid())) {
+            Process p;
+            if (kid == child || !look(kid, p) || (p.state != 'Z' && is_theirs(p, theirs)))
+                continue;
+            kill(kid, SIGKILL);
+            while (waitpid(kid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            ended = true;
+        }
+    }
+}
+
 void set_up_once()
 {
     static std::once_flag once;
@@ -172,7 +272,12 @@ void set_up_once()
         // instead of passing to init: killed with its group at the end of
         // the run, reaped here, and within reach of a ctest that ends this
         // process and all its children on a time-out.
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+            fail("prctl(PR_SET_CHILD_SUBREAPER)");
+        // Without the lists of children, nothing left behind would be seen.
+        if (!std::ifstream("/proc/self/task/" + std::to_string(getpid()) + "/children"))
+            throw std::runtime_error("this kernel lists no children in /proc/PID/task/TID/children "
+                                     "(CONFIG_PROC_CHILDREN): what a run leaves behind cannot be seen");
 #endif
     });
 }
@@ -201,18 +306,20 @@ class Writer {
 };
 
 // The child's process group, killed when the run is over, however it is
-// over: the leader, whose id is the group's, is reaped only after that, so
-// that the id cannot pass to another process in between. Then whatever of
-// the group had become a child of ours is reaped too.
+// over, and then whatever else the child left to this process: the leader,
+// whose id is the group's, is reaped only after that, so that the id cannot
+// pass to another process in between. Then whatever of the group had become
+// a child of ours is reaped too, where no /proc lists the children.
 class Group {
   public:
-    explicit Group(pid_t pid) : pid_(pid) {}
+    Group(pid_t pid, const std::vector<std::string>& theirs) : pid_(pid), theirs_(theirs) {}
     void end(int& status, rusage& usage) noexcept
     {
         if (pid_ <= 0)
             return;
         kill(-pid_, SIGKILL);
         running = 0;
+        end_the_rest(pid_, theirs_);
         while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
         }
         for (;;) {
@@ -231,6 +338,7 @@ class Group {
 
   private:
     pid_t pid_;
+    const std::vector<std::string>& theirs_;
 };
 
 } // namespace
@@ -265,7 +373,15 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
 
     // Everything the child needs is built before the fork: after it, the
     // child may only make async-signal-safe calls.
-    std::vector<std::string> words = command;
+    // Through the launcher, the program's exit and peak come on `report`,
+    // whose descriptor the launcher is told.
+    Pipe report;
+    std::vector<std::string> words;
+    if (how.own_peak) {
+        report = make_pipe();
+        words = {CHILD_LAUNCHER, std::to_string(report.w.get())};
+    }
+    words.insert(words.end(), command.begin(), command.end());
     words.insert(words.end(), how.args.begin(), how.args.end());
     std::vector<char*> argv;
     for (auto& w : words)
@@ -337,6 +453,8 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
             else
                 close(fd);
         }
+        if (report.w.get() >= 0)
+            fcntl(report.w.get(), F_SETFD, 0);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -353,8 +471,9 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
     // Declared in this order so that, on the way out, the group is killed
     // before the writer is stopped.
     Writer writer;
-    Group group(pid);
+    Group group(pid, how.theirs);
     in.r.reset();
+    report.w.reset();
     out.w.reset();
     err.w.reset();
     in_file.reset();
@@ -384,20 +503,49 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
         }
     };
 
+    // Whether the child has exited, left unreaped. What it left running is
+    // looked at once, as soon as it has: whatever runs after that is what
+    // it left behind.
+    bool exited = false;
+    clock::duration looking{}; // no part of the run's time
+    const auto see_exit = [&] {
+        char drained[64];
+        while (read(exits_r, drained, sizeof drained) > 0) {
+        }
+        for (;;) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+                exited = info.si_pid == pid;
+                break;
+            }
+            if (errno != EINTR)
+                fail("waitid");
+        }
+        if (exited) {
+            const auto before = clock::now();
+            got.left_behind = left_behind(pid, got.timed_out, how.theirs);
+            looking = clock::now() - before;
+        }
+    };
+
     // Read both streams until the child and all it started have closed
     // them, or until the time is up: what holds them then, even outside the
     // child's group, is not waited for. Poll passes over a stream already
-    // closed, whose descriptor is then negative.
+    // closed, whose descriptor is then negative, and over the child's exit
+    // once seen.
     Fd* const fds[2] = {&out.r, &err.r};
     std::string* const texts[2] = {&got.out, &got.err};
     char buf[64 * 1024];
     while (out.r.get() >= 0 || err.r.get() >= 0) {
-        pollfd ready[2] = {{out.r.get(), POLLIN, 0}, {err.r.get(), POLLIN, 0}};
-        if (poll(ready, 2, ms_left()) < 0 && errno != EINTR)
+        pollfd ready[3] = {
+            {out.r.get(), POLLIN, 0}, {err.r.get(), POLLIN, 0}, {exited ? -1 : exits_r, POLLIN, 0}};
+        if (poll(ready, 3, ms_left()) < 0 && errno != EINTR)
             fail("poll");
         kill_late();
         if (got.timed_out)
             break;
+        if (ready[2].revents != 0)
+            see_exit();
         for (int i = 0; i < 2; ++i) {
             if (ready[i].revents == 0)
                 continue;
@@ -415,29 +563,39 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
     // time, and once it has been killed for as long as that takes. Each
     // SIGCHLD after the pipe was emptied leaves a byte, so no exit between
     // the check and the poll goes unseen. The child is left unreaped here.
-    for (;;) {
-        char drained[64];
-        while (read(exits_r, drained, sizeof drained) > 0) {
-        }
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-            if (errno == EINTR)
-                continue;
-            fail("waitid");
-        }
-        if (info.si_pid == pid)
+    while (!exited) {
+        see_exit();
+        if (exited)
             break;
         pollfd fd{exits_r, POLLIN, 0};
         if (poll(&fd, 1, got.timed_out ? -1 : ms_left()) < 0 && errno != EINTR)
             fail("poll");
         kill_late();
     }
-    got.seconds = std::chrono::duration<double>(clock::now() - start).count();
+    got.seconds = std::chrono::duration<double>(clock::now() - start - looking).count();
 
     int status = 0;
     rusage usage{};
     group.end(status, usage);
     writer.stop();
+    if (how.own_peak) {
+        // The launcher has exited: its report, if it made one, is all there.
+        std::string line;
+        for (ssize_t n; (n = read(report.r.get(), buf, sizeof buf)) != 0;) {
+            if (n > 0)
+                line.append(buf, static_cast<std::size_t>(n));
+            else if (errno != EINTR)
+                fail("read");
+        }
+        int program_status = 0;
+        long peak = 0;
+        if (std::sscanf(line.c_str(), "%d %ld", &program_status, &peak) == 2) {
+            status = program_status;
+            usage.ru_maxrss = peak;
+        } else {
+            usage.ru_maxrss = 0;
+        }
+    }
 #ifdef __APPLE__
     got.peak_kib = usage.ru_maxrss / 1024; // in bytes there
 #else

@@ -7,14 +7,29 @@
 //   orphan          writes its process id and that of a process it starts,
 //                   which closes its streams and outlives it, then exits
 //   orphan-open     the same, but the process it starts keeps the streams
+//   daemon          the same as orphan, but the process it starts leaves
+//                   the session first, as a daemon does, and writes its
+//                   own id on a pipe to be written after the others
 //   forever         writes its process id and never ends
 //   forever-closed  the same, with its output streams closed
+//   env NAME        writes the value of the environment variable NAME, or
+//                   "unset", and a line end
+//   streams         writes to standard error whether descriptors 0 and 1
+//                   are open: "in open out closed", say
+//
+// The processes that orphan and daemon start are named "known-orphan", and
+// so are orphan and daemon themselves.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -40,6 +55,18 @@ void copy_input_to_error()
 {
     for (;;)
         pause();
+}
+
+std::string open_or_closed(int fd)
+{
+    return fcntl(fd, F_GETFD) == -1 ? "closed" : "open";
+}
+
+void name_orphan()
+{
+#ifdef __linux__
+    prctl(PR_SET_NAME, "known-orphan");
+#endif
 }
 
 } // namespace
@@ -68,6 +95,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (what == "orphan" || what == "orphan-open") {
+        // Named before the fork, so that its child has the name from its
+        // start, before this process exits.
+        name_orphan();
         const pid_t pid = fork();
         if (pid == 0) {
             if (what == "orphan") {
@@ -78,6 +108,44 @@ int main(int argc, char** argv)
             never_end();
         }
         say(1, std::to_string(getpid()) + " " + std::to_string(pid) + "\n");
+        return 0;
+    }
+    if (what == "daemon") {
+        int ids[2];
+        if (pipe(ids) != 0)
+            return 103;
+        name_orphan();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Its own session, and a child of that which outlives it: no
+            // longer in the group of the program, nor a child of it.
+            setsid();
+            if (fork() != 0)
+                _exit(0);
+            say(ids[1], std::to_string(getpid()) + "\n");
+            close(0);
+            close(1);
+            close(2);
+            close(ids[1]);
+            never_end();
+        }
+        close(ids[1]);
+        char id[32];
+        const ssize_t n = read(ids[0], id, sizeof id);
+        // The first child, which started the daemon, is gone before this
+        // process exits: only the daemon is left behind.
+        if (n <= 0 || waitpid(pid, nullptr, 0) != pid)
+            return 104;
+        say(1, std::to_string(getpid()) + " " + std::string(id, static_cast<std::size_t>(n)));
+        return 0;
+    }
+    if (what == "env") {
+        const char* value = argc > 2 ? std::getenv(argv[2]) : nullptr;
+        say(1, std::string(value ? value : "unset") + "\n");
+        return 0;
+    }
+    if (what == "streams") {
+        say(2, "in " + open_or_closed(0) + " out " + open_or_closed(1));
         return 0;
     }
     if (what == "forever" || what == "forever-closed") {

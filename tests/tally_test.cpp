@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <set>
@@ -29,12 +31,49 @@ const std::string whitespace = " \t\n\v\f\r";
 constexpr bool text_mode = TALLY_TEXT_MODE;
 const std::string line_end = text_mode ? "\r\n" : "\n";
 constexpr char ctrl_z = '\x1a';
-// The README promises about 1.6 MiB resident, however long the word. The
-// bound leaves room for what that varies by between systems and for this
-// process's pages, which the child holds until it starts the program; what
-// runs the program, an emulator, Wine or the sanitizers, adds a share of
-// its own, measured for each.
-constexpr long memory_bound_kib = (4 + TALLY_MEMORY_SHARE) * 1024;
+// The names of the lasting processes of what runs tally (Wine's), which
+// are not tally's to end.
+const std::vector<std::string> theirs = {TALLY_THEIRS};
+
+// The README promises about 1.6 MiB resident for a short word and 1.8 MiB
+// once the word fills a piece, however long it is, for the release's static
+// build; a dynamic build adds the shared C++ runtime's pages, some 2 MiB.
+// Each bound is that promise and a margin of 1 MiB, for what the peak
+// varies by between systems, compilers and flags (tests/CMakeLists.txt has
+// the peaks measured), where a tally that holds what it does not need
+// takes more; what runs tally, an emulator, Wine or the sanitizers, adds a
+// share of its own, measured for each. The peak is tally's own, from its
+// exec on.
+constexpr bool static_build = TALLY_STATIC;
+constexpr long runtime_kib = static_build ? 0 : 2048;
+constexpr long margin_kib = 1024;
+constexpr long share_kib = TALLY_MEMORY_SHARE * 1024;
+constexpr long short_word_bound_kib = 1638 + runtime_kib + margin_kib + share_kib;
+constexpr long long_word_bound_kib = 1843 + runtime_kib + margin_kib + share_kib;
+
+// How the suite runs tally: its peak measured alone, and what it leaves
+// running reported.
+Spawn for_tally()
+{
+    Spawn how;
+    how.own_peak = true;
+    how.theirs = theirs;
+    return how;
+}
+
+std::string listed(const std::vector<std::string>& processes)
+{
+    std::string all;
+    for (const auto& p : processes)
+        all += (all.empty() ? "" : ", ") + p;
+    return all;
+}
+
+// A run of tally leaves nothing running behind it.
+void expect_nothing_left(const Outcome& got)
+{
+    EXPECT_TRUE(got.left_behind.empty()) << "left running when tally exited: " << listed(got.left_behind);
+}
 
 // The bytes with the unprintable ones escaped, for failure messages.
 std::string shown(std::string_view bytes)
@@ -86,7 +125,7 @@ std::string repeat(std::string_view unit, std::size_t times)
 
 Outcome tally_on(std::string input)
 {
-    Spawn how;
+    Spawn how = for_tally();
     how.input = std::move(input);
     return run(tally, how);
 }
@@ -101,11 +140,11 @@ void expect_answer(const Outcome& got, const std::string& line)
     EXPECT_EQ(got.out, line + line_end);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(got.status, 0);
+    expect_nothing_left(got);
 }
 
 // A long input is its first byte repeated, made as the case runs, so that
-// this process stays small: the child holds a copy of its memory, which
-// counts in the peak, until it starts the program.
+// this process holds one at a time, not the table's all.
 struct Case {
     const char* name;
     std::string input;
@@ -219,7 +258,7 @@ TEST_P(Bytes, OnlyTheSixWhitespaceBytesEndTheWord)
     inputs.push_back(long_word() + "\n");
     inputs.push_back(std::string(piece, 'd') + "\v" + std::string(piece + 1, 's') + "\n");
     for (const std::string& input : inputs) {
-        Spawn how;
+        Spawn how = for_tally();
         how.env = GetParam().env;
         how.input = input;
         SCOPED_TRACE("input: " + shown(input));
@@ -243,7 +282,7 @@ TEST(Arguments, AreIgnored)
     const std::vector<std::vector<std::string>> argument_lists = {
         {"--help"}, {"-"}, {"/etc/passwd"}, {"sss", "sss"}};
     for (const auto& args : argument_lists) {
-        Spawn how;
+        Spawn how = for_tally();
         how.args = args;
         how.input = "dd\n";
         SCOPED_TRACE("first argument: " + args.front());
@@ -275,7 +314,7 @@ class Descriptors : public testing::TestWithParam<Streams> {};
 TEST_P(Descriptors, GiveStatusZeroAndNoErrors)
 {
     const auto& [name, in, out, line] = GetParam();
-    Spawn how;
+    Spawn how = for_tally();
     how.input = "sodd\n";
     how.stdin_closed = in && std::string(in) == "closed";
     how.stdin_path = in && !how.stdin_closed ? in : "";
@@ -288,6 +327,7 @@ TEST_P(Descriptors, GiveStatusZeroAndNoErrors)
         EXPECT_EQ(got.status, 0);
         EXPECT_EQ(got.err, "");
         EXPECT_FALSE(got.timed_out);
+        expect_nothing_left(got);
     }
 }
 
@@ -314,12 +354,13 @@ TEST(Files, InputFromAndOutputToRegularFiles)
 {
     const TempFile input("  \n\tsoddo o\nddd\n");
     const TempFile output("");
-    Spawn how;
+    Spawn how = for_tally();
     how.stdin_path = input.path;
     how.stdout_path = output.path;
     const Outcome got = run(tally, how);
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.err, "");
+    expect_nothing_left(got);
     FILE* f = std::fopen(output.path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     char buf[128];
@@ -335,8 +376,7 @@ TEST(Files, InputFromAndOutputToRegularFiles)
 // or counted twice, and the longer word one taken for part of it.
 // What follows the word: whitespace, and after it, where `then_word` is
 // set, a longer word of s and the same whitespace again. The inputs are
-// made as each case runs, so that this process stays small: a child counts
-// it in its peak memory until it starts the program.
+// made as each case runs, so that this process holds one at a time.
 struct Boundary {
     std::size_t length;
     const char* name;
@@ -411,7 +451,7 @@ TEST(Responsive, AnswersOnceTheWordEndsWhileInputStaysOpen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Spawn how;
+        Spawn how = for_tally();
         how.input = c.input;
         how.hold_stdin = true;
         how.timeout = 20;
@@ -427,12 +467,18 @@ TEST(Responsive, AnswersAtATerminal)
     // line, or a word that a first Ctrl-D hands over and a second ends.
     for (const char* typed : {"  soddo\n", "  soddo\x04\x04"}) {
         SCOPED_TRACE("typed: " + shown(typed));
+        // Where no pseudo-terminal can be had (a chroot or container without
+        // /dev/pts), there is no terminal to answer at.
         const int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
+        if (master < 0)
+            GTEST_SKIP() << "no pseudo-terminal here: posix_openpt: " << std::strerror(errno);
+        if (grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
+            const int error = errno;
+            close(master);
+            GTEST_SKIP() << "no pseudo-terminal here: grantpt, unlockpt or ptsname: " << std::strerror(error);
+        }
         ASSERT_TRUE(write_all(master, typed));
-        Spawn how;
+        Spawn how = for_tally();
         how.stdin_path = ptsname(master);
         how.timeout = 20;
         const Outcome got = run(tally, how);
@@ -447,7 +493,7 @@ TEST(Responsive, WaitsWhileTheWordMayGoOn)
 {
     for (const std::size_t length : {std::size_t{4}, piece, 2 * piece}) {
         SCOPED_TRACE(std::to_string(length) + " bytes and no end yet");
-        Spawn how;
+        Spawn how = for_tally();
         how.input = std::string(length, 's');
         how.hold_stdin = true;
         how.timeout = 1;
@@ -455,6 +501,7 @@ TEST(Responsive, WaitsWhileTheWordMayGoOn)
         EXPECT_TRUE(got.timed_out);
         EXPECT_EQ(got.out, "");
         EXPECT_EQ(got.err, "");
+        expect_nothing_left(got);
     }
 }
 
@@ -466,7 +513,7 @@ TEST(Responsive, WaitsWhileTheWordMayGoOn)
 TEST(LongWord, CountsExactlyInFlatMemory)
 {
     constexpr std::uint64_t length = (std::uint64_t{1} << TALLY_LONG_WORD_BITS) + 3;
-    Spawn how;
+    Spawn how = for_tally();
     how.feed = [](int fd) {
         const std::string block(1 << 20, 's');
         for (std::uint64_t left = length; left > 0;) {
@@ -477,10 +524,23 @@ TEST(LongWord, CountsExactlyInFlatMemory)
         }
         write_all(fd, "\n");
     };
-    how.timeout = 300;
+    how.timeout = TALLY_LONG_WORD_TIMEOUT - 5; // within the case's own time-out
     const Outcome got = run(tally, how);
     expect_answer(got, "s " + std::to_string(length));
-    EXPECT_LE(got.peak_kib, memory_bound_kib) << "peak resident memory in KiB";
+    EXPECT_GT(got.peak_kib, 0);
+    EXPECT_LE(got.peak_kib, long_word_bound_kib) << "peak resident memory in KiB";
+}
+
+// A short word takes no more than the promise either: a tally that held
+// memory that it did not need would.
+TEST(ShortWord, TakesLittleMemory)
+{
+    Spawn how = for_tally();
+    how.input = "sodd\n";
+    const Outcome got = run(tally, how);
+    expect_answer(got, "d 2");
+    EXPECT_GT(got.peak_kib, 0);
+    EXPECT_LE(got.peak_kib, short_word_bound_kib) << "peak resident memory in KiB";
 }
 
 TEST(Random, MatchesAPlainModelOfTheRules)
