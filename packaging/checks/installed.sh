@@ -15,8 +15,10 @@ test "$(echo '  sodd' | tally)" = "d 2" || fail "the installed tally does not an
 test "$(man -w tally)" = /usr/share/man/man1/tally.1.gz || fail "man does not find the installed page"
 # The release's suite fed this same tally its word of 2^32 + 3 bytes; under
 # the emulator of the oldest processor, 2^28 + 3 bytes show memory flat in
-# a sixteenth of the time.
-cmake -S "$source/tests" -B suite -DTALLY_TEST_PROGRAM=/usr/bin/tally "-DTALLY_TEST_EMULATOR=${TALLY_OLDEST// /;}" \
+# a sixteenth of the time. The release's tally is static, held to a static
+# build's memory.
+cmake -S "$source/tests" -B suite -DTALLY_TEST_PROGRAM=/usr/bin/tally -DTALLY_TEST_STATIC=ON \
+    "-DTALLY_TEST_EMULATOR=${TALLY_OLDEST// /;}" \
     -DTALLY_TEST_MEMORY_SHARE="${TALLY_MEMORY_SHARE:-0}" ${TALLY_OLDEST:+-DTALLY_TEST_LONG_WORD_BITS=28} >configure.log ||
     fail "the suite did not configure: $(cat configure.log)"
 cmake --build suite -j "${TALLY_CHECK_JOBS:-4}" >build.log || fail "the suite did not build: $(tail -n 50 build.log)"
