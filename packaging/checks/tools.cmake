@@ -29,4 +29,11 @@ set(tally_check_tools
     zstd zstd
     # The manifests are read as YAML by Python's module, which python3-yaml
     # brings with python3.
-    python3 python3-yaml)
+    python3 python3-yaml
+    # The Debian recipe's package as Debian's QA takes it: its tests, its
+    # install, purge and upgrade in a base of Debian 12, its watch file.
+    autopkgtest autopkgtest
+    piuparts piuparts
+    mmdebstrap mmdebstrap
+    uscan devscripts
+    dcmd devscripts)
