@@ -51,12 +51,12 @@ watch() {
 watch uscan.log || fail "uscan failed: $(tail -n 40 uscan.log)"
 grep -q "Newest version of tally on remote site is $version" uscan.log ||
     fail "uscan did not find $version as the newest: $(tail -n 40 uscan.log)"
-grep -qi 'good signature' uscan.log || fail "uscan reports no good signature: $(tail -n 40 uscan.log)"
+grep -q 'gpgv: Good signature' uscan.log || fail "uscan reports no good signature: $(tail -n 40 uscan.log)"
 cmp "$scratch/got/tally-$version.tar.gz" "$tarball" || fail "uscan's tally-$version.tar.gz is not the release's"
 
 tamper "$site/$version/tally-$version.tar.gz"
 if watch tampered.log; then
     fail "uscan took a tarball with a byte changed: $(tail -n 40 tampered.log)"
 fi
-grep -qi 'signature' tampered.log || fail "uscan refused the changed tarball, but not for its signature: $(tail -n 20 tampered.log)"
+grep -q 'gpgv: BAD signature' tampered.log || fail "uscan refused the changed tarball, but not for its signature: $(tail -n 20 tampered.log)"
 echo "uscan: took tally-$version.tar.gz, newest, with a good signature; refused it with a byte changed"
