@@ -46,8 +46,8 @@ set(tally_version ${PROJECT_VERSION})
 # debian/watch, checking signatures with the key that TALLY_UPSTREAM_KEY
 # gives where KEYS lists it.
 function(tally_debian_watch debian)
-  set(tally_watch_note "# KEYS lists no key that the release signs with (or none was given): no signature is\n"
-                       "# checked, since lintian calls a check without debian/upstream/signing-key.asc an error.\n")
+  set(tally_watch_note "# No upstream key was given (KEYS lists none yet): no signature is checked, since\n"
+                       "# lintian calls a signature check without debian/upstream/signing-key.asc an error.\n")
   set(tally_watch_opts "")
   if(TALLY_UPSTREAM_KEY)
     file(STRINGS ${PROJECT_SOURCE_DIR}/KEYS listed REGEX "^[0-9A-Fa-f ]+$")
@@ -97,7 +97,8 @@ if(recipe STREQUAL "debian")
   if(versions GREATER 1)
     file(REMOVE ${debian}/tally.lintian-overrides)
   endif()
-  # Debian's long texts: each line indented by a space, an empty one a dot.
+  # Debian's long texts: each line indented by a space, an empty one a dot
+  # (twice over, for empty lines that follow one another).
   function(tally_debian_text out text)
     string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
     string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
