@@ -65,5 +65,6 @@ piuparts "${options[@]}" --no-install-purge-test --bindmount="$repo" \
     --extra-repo="deb [trusted=yes] file://$repo ./" "$second_deb" >upgrade.log 2>&1 ||
     fail "piuparts' upgrade from $version-1 to $next-1 failed: $(tail -n 40 upgrade.log)"
 grep -q 'PASS: All tests' upgrade.log || fail "piuparts did not pass every test: $(tail -n 20 upgrade.log)"
-grep -Eq "tally.* $version-1" upgrade.log || fail "piuparts did not install $version-1 before the upgrade"
+grep -qF "Unpacking tally ($next-1) over ($version-1)" upgrade.log ||
+    fail "piuparts did not upgrade $version-1 to $next-1: $(grep -F 'Unpacking tally' upgrade.log)"
 echo "piuparts: $version-1 installed and purged; upgraded to $next-1"
