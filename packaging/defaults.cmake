@@ -31,3 +31,8 @@ function(tally_descriptions out long_out)
   set(${out} "${summary}" PARENT_SCOPE)
   set(${long_out} "${long}" PARENT_SCOPE)
 endfunction()
+
+# Where the sources are kept, as the Debian recipe's Vcs fields and upstream
+# metadata name them (TALLY_VCS_GIT, TALLY_VCS_BROWSER).
+set(tally_default_vcs_git "https://example.org/tally/tally.git")
+set(tally_default_vcs_browser "https://example.org/tally/tally")

@@ -1,19 +1,25 @@
 # The distributions' recipes, made from their files under packaging/ with
-# what changes from release to release filled in from the sources that it
-# runs in: the version (CMakeLists.txt), the release notes (CHANGELOG.md),
-# the release's address (TALLY_RELEASE_URL, the release's default unless
-# given) and, for Arch, the sum of the source tarball. Run from the top of
-# the unpacked source tarball:
+# what they share with the release filled in from the one place that says
+# it: the version (CMakeLists.txt), the release notes (CHANGELOG.md), the
+# descriptions, the maintainer and the licence (defaults.cmake: the
+# maintainer is TALLY_MAINTAINER where given), the release's address
+# (TALLY_RELEASE_URL, the release's default unless given, also the Debian
+# recipe's Homepage), where the sources are kept (TALLY_VCS_GIT and
+# TALLY_VCS_BROWSER, defaults.cmake's unless given) and, for Arch, the sum
+# of the source tarball. Run from the top of the unpacked source tarball:
 #
 #   cmake -P packaging/recipes.cmake debian          # debian/, from packaging/debian/
 #   cmake -P packaging/recipes.cmake fedora FOLDER   # FOLDER/tally.spec
 #   cmake -P packaging/recipes.cmake arch FOLDER     # FOLDER/PKGBUILD, for FOLDER/tally-VERSION.tar.gz
 #
 # Debian's changelog gives dpkg-buildpackage the version, each release's
-# entry as VERSION-1; its copyright file is the one that CMake's own .deb
-# carries. The changelogs are signed by the Maintainer of
-# packaging/debian/control, the one place that names who packages the
-# recipes.
+# entry as VERSION-1; the first upload's lintian override stands in the
+# first version alone, where lintian would otherwise call it unused. Its
+# watch file checks each tarball's signature with
+# debian/upstream/signing-key.asc, which -DTALLY_UPSTREAM_KEY=FILE gives
+# (the site's signing-key.asc, say): taken only where KEYS lists its
+# fingerprint. Without it the watch file checks none, since lintian calls a
+# check without its key an error.
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(PROJECT_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
@@ -21,37 +27,109 @@ include(${CMAKE_CURRENT_LIST_DIR}/defaults.cmake)
 tally_source_version(PROJECT_VERSION)
 include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
 
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/control maintainer REGEX "^Maintainer: ")
-string(REGEX REPLACE "^Maintainer: " "" maintainer "${maintainer}")
+tally_descriptions(tally_summary tally_long)
 
-set(tally_url "${tally_default_url}")
-if(DEFINED TALLY_RELEASE_URL)
-  set(tally_url "${TALLY_RELEASE_URL}")
-endif()
+# A setting where given, else its default.
+macro(tally_setting out setting default)
+  set(${out} "${default}")
+  if(NOT "${${setting}}" STREQUAL "")
+    set(${out} "${${setting}}")
+  endif()
+endmacro()
+tally_setting(tally_maintainer TALLY_MAINTAINER "${tally_default_maintainer}")
+tally_setting(tally_url TALLY_RELEASE_URL "${tally_default_url}")
+tally_setting(tally_vcs_git TALLY_VCS_GIT "${tally_default_vcs_git}")
+tally_setting(tally_vcs_browser TALLY_VCS_BROWSER "${tally_default_vcs_browser}")
 string(REGEX REPLACE "/+$" "" tally_url "${tally_url}")
 set(tally_version ${PROJECT_VERSION})
 
-set(recipe "${CMAKE_ARGV3}")
-if(CMAKE_ARGV4)
-  get_filename_component(folder "${CMAKE_ARGV4}" ABSOLUTE)
-endif()
+# debian/watch, checking signatures with the key that TALLY_UPSTREAM_KEY
+# gives where KEYS lists it.
+function(tally_debian_watch debian)
+  set(tally_watch_note "# No upstream key was given (KEYS lists none yet): no signature is checked, since\n"
+                       "# lintian calls a signature check without debian/upstream/signing-key.asc an error.\n")
+  set(tally_watch_opts "")
+  if(TALLY_UPSTREAM_KEY)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/KEYS listed REGEX "^[0-9A-Fa-f ]+$")
+    list(TRANSFORM listed REPLACE " " "")
+    list(TRANSFORM listed TOUPPER)
+    execute_process(COMMAND gpg --batch --with-colons --show-keys ${TALLY_UPSTREAM_KEY} OUTPUT_VARIABLE keys
+                    RESULT_VARIABLE status)
+    string(REGEX MATCH "\nfpr:+([0-9A-F]+):" fpr "\n${keys}")
+    set(fpr "${CMAKE_MATCH_1}")
+    if(NOT status EQUAL 0 OR NOT fpr)
+      message(FATAL_ERROR "gpg reads no key in ${TALLY_UPSTREAM_KEY}")
+    endif()
+    if(NOT fpr IN_LIST listed)
+      message(FATAL_ERROR "KEYS does not list ${TALLY_UPSTREAM_KEY}'s key, ${fpr}")
+    endif()
+    configure_file(${TALLY_UPSTREAM_KEY} ${debian}/upstream/signing-key.asc COPYONLY NO_SOURCE_PERMISSIONS)
+    set(tally_watch_note "# Each tarball's detached signature, checked with debian/upstream/signing-key.asc.\n")
+    set(tally_watch_opts "opts=\"pgpsigurlmangle=s/$/.asc/\" ")
+  endif()
+  string(CONCAT tally_watch_note ${tally_watch_note})
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian/watch.in ${debian}/watch @ONLY NO_SOURCE_PERMISSIONS)
+endfunction()
+
+# The arguments after the script's name, wherever -D settings put it.
+set(recipe "")
+set(folder "")
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE 1 ${last})
+  math(EXPR before "${i} - 1")
+  if(CMAKE_ARGV${before} STREQUAL "-P")
+    math(EXPR after "${i} + 1")
+    math(EXPR second "${i} + 2")
+    if(after LESS CMAKE_ARGC)
+      set(recipe "${CMAKE_ARGV${after}}")
+    endif()
+    if(second LESS CMAKE_ARGC)
+      get_filename_component(folder "${CMAKE_ARGV${second}}" ABSOLUTE)
+    endif()
+  endif()
+endforeach()
 if(recipe STREQUAL "debian")
   set(debian ${PROJECT_SOURCE_DIR}/debian)
   file(REMOVE_RECURSE ${debian})
-  file(COPY ${CMAKE_CURRENT_LIST_DIR}/debian/ DESTINATION ${debian})
-  tally_debian_changelog(${debian}/changelog "${maintainer}" -1)
+  file(COPY ${CMAKE_CURRENT_LIST_DIR}/debian/ DESTINATION ${debian} PATTERN "*.in" EXCLUDE)
+  tally_debian_changelog(${debian}/changelog "${tally_maintainer}" -1)
+  list(LENGTH tally_changelog_versions versions)
+  if(versions GREATER 1)
+    file(REMOVE ${debian}/tally.lintian-overrides)
+  endif()
+  # Debian's long texts: each line indented by a space, an empty one a dot
+  # (twice over, for empty lines that follow one another).
+  function(tally_debian_text out text)
+    string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
+    string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
+    string(REPLACE "\n" "\n " text " ${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+  endfunction()
+  string(SUBSTRING "${tally_summary}" 0 1 first)
+  string(TOLOWER "${first}" first)
+  string(SUBSTRING "${tally_summary}" 1 -1 rest)
+  # Debian's synopses start in lower case, being a phrase, not a sentence.
+  set(tally_summary_debian "${first}${rest}")
+  tally_debian_text(tally_long_debian "${tally_long}")
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${debian}/copyright @ONLY)
+  string(STRIP "${licence}" licence)
+  string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]*)" tally_copyright "${licence}")
+  set(tally_copyright "${CMAKE_MATCH_1}")
+  tally_debian_text(tally_license_text "${licence}")
+  foreach(file control copyright upstream/metadata)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/${file}.in ${debian}/${file} @ONLY NO_SOURCE_PERMISSIONS)
+  endforeach()
+  tally_debian_watch(${debian})
 elseif(recipe STREQUAL "fedora" AND folder)
-  tally_rpm_changelog(tally_changelog "${maintainer}" 1)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/fedora/tally.spec.in ${folder}/tally.spec @ONLY)
+  tally_rpm_changelog(tally_changelog "${tally_maintainer}" 1)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/fedora/tally.spec.in ${folder}/tally.spec @ONLY NO_SOURCE_PERMISSIONS)
 elseif(recipe STREQUAL "arch" AND folder)
   set(tarball ${folder}/tally-${tally_version}.tar.gz)
   if(NOT EXISTS ${tarball})
     message(FATAL_ERROR "${tarball} is not there: the PKGBUILD gives its sum")
   endif()
   file(SHA256 ${tarball} tally_sha256)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/arch/PKGBUILD.in ${folder}/PKGBUILD @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/arch/PKGBUILD.in ${folder}/PKGBUILD @ONLY NO_SOURCE_PERMISSIONS)
 else()
   message(FATAL_ERROR "Give the recipe: cmake -P packaging/recipes.cmake debian, fedora FOLDER or arch FOLDER")
 endif()

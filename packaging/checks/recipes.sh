@@ -2,8 +2,11 @@
 # A distribution's recipe, as the source tarball holds it under packaging/,
 # built from the release's source tarball the way that distribution's
 # packagers build, offline, with its flags and tools, the whole suite run:
-# recipes.sh debian|fedora|arch.
+# recipes.sh debian|fedora|arch. Debian's build, its .changes and
+# packages, stay in recipe.debian/ of the checks' run, for the checks of
+# the package that follow.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lintian.sh"
 
 jobs=${TALLY_CHECK_JOBS:-4}
 tarball=$release/tally-$version.tar.gz
@@ -13,9 +16,10 @@ unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS DEB_BUILD_OPTIONS DEB_BUILD_MAI
 tar -xzf "$tarball"
 sources=$scratch/tally-$version
 
-# packaging/recipes.cmake of the tarball, run in its sources.
+# packaging/recipes.cmake of the tarball, run in its sources, for the
+# release's maintainer.
 recipe_files() {
-    (cd "$sources" && cmake -P packaging/recipes.cmake "$@") >recipe-files.log 2>&1 ||
+    (cd "$sources" && cmake -DTALLY_MAINTAINER="$TALLY_MAINTAINER" -P packaging/recipes.cmake "$@") >recipe-files.log 2>&1 ||
         fail "packaging/recipes.cmake $* failed: $(cat recipe-files.log)"
 }
 # The build's log shows the whole suite run and passing, not skipped.
@@ -31,7 +35,8 @@ words() {
 case $1 in
 debian)
     # dpkg-buildpackage from the tarball as the .orig.tar.gz, with
-    # packaging/debian as debian/: lintian clean on the upload, blhc clean
+    # packaging/debian as debian/: lintian, at every level, showing no tag
+    # that doc/packaging.md does not justify (lintian.sh), blhc clean
     # on the build's log, hardening-check's findings all yes but for
     # control-flow integrity (Debian 12's C runtime carries no CET marks).
     arch=$(dpkg --print-architecture)
@@ -42,18 +47,12 @@ debian)
     suite_passed
     changes=tally_$version-1_$arch.changes
     deb=tally_$version-1_$arch.deb
-    # A snapshot's entry is UNRELEASED, which lintian rightly says is no
-    # upload; a release's must be clean of that too.
-    ignored=()
-    if [[ $(dpkg-parsechangelog -l "$sources/debian/changelog" -S Distribution) == UNRELEASED ]]; then
-        ignored=(--suppress-tags unreleased-changes)
-    fi
-    lintian --fail-on error,warning "${ignored[@]}" "$changes" >lintian.log 2>&1 ||
-        fail "lintian finds fault with $changes: $(cat lintian.log)"
+    lintian_justified "$changes" "$sources"
     # debian/rules asks for hardening=+all, so bindnow as well.
     blhc --bindnow build.log >blhc.log 2>&1 || fail "blhc finds the build's flags lacking: $(cat blhc.log)"
     dpkg-deb --contents "$deb" | awk '{print $6}' | expect_files usr/bin/tally usr/share/man/man1/tally.1.gz \
         usr/share/doc/tally/{README.md.gz,changelog.gz,changelog.Debian.gz,copyright} usr/share/lintian/overrides/tally
+    [[ $(dpkg-deb -f "$deb" Multi-Arch) == foreign ]] || fail "$deb is not Multi-Arch: foreign"
     dpkg-deb -x "$deb" unpacked
     [[ $(readelf -d unpacked/usr/bin/tally) == *"(NEEDED)"*libstdc++* ]] || fail "$deb's tally is not linked dynamically"
     [[ $(dpkg-deb -f "$deb" Depends) == *libstdc++6* ]] || fail "$deb does not depend on libstdc++6"
@@ -72,6 +71,11 @@ debian)
         *) fail "hardening-check: $line" ;;
         esac
     done <<<"$findings"
+    # The upload, its source and packages, for the checks of the package.
+    shared=$TALLY_CHECKS_RUN/recipe.debian
+    rm -rf "$shared"
+    mkdir -p "$shared"
+    dcmd cp "$changes" "$shared/"
     ;;
 fedora)
     # rpmbuild of the spec that packaging/fedora/tally.spec.in gives, with
@@ -123,8 +127,9 @@ arch)
     chmod 755 "$scratch"
     chown -R nobody:nogroup build
     conf=$sources/packaging/arch/makepkg.conf
-    (cd / && offline su nobody -s /bin/bash -c "cd '$scratch/build' && HOME='$scratch/build' MAKEFLAGS=-j$jobs \
-        CTEST_PARALLEL_LEVEL=$jobs makepkg --config '$conf' --nodeps") >build.log 2>&1 ||
+    # The paths reach makepkg as arguments, not inside a command string.
+    (cd / && offline runuser -u nobody -- env -C "$scratch/build" HOME="$scratch/build" MAKEFLAGS=-j"$jobs" \
+        CTEST_PARALLEL_LEVEL="$jobs" makepkg --config "$conf" --nodeps) >build.log 2>&1 ||
         fail "makepkg failed: $(tail -n 50 build.log)"
     suite_passed
     package=build/tally-$version-1-x86_64.pkg.tar.zst

@@ -34,4 +34,11 @@ set(tally_check_tools
     python3 python3-yaml
     # The site's pages are checked as HTML and rendered by a browser.
     tidy tidy
-    chromium chromium)
+    chromium chromium
+    # The Debian recipe's package as Debian's QA takes it: its tests, its
+    # install, purge and upgrade in a base of Debian 12, its watch file.
+    autopkgtest autopkgtest
+    piuparts piuparts
+    mmdebstrap mmdebstrap
+    uscan devscripts
+    dcmd devscripts)
