@@ -22,7 +22,10 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   # index). Where git cannot say (no checkout, or one that another user
   # owns), CPack's copy of the tree stands, packed as the other archives.
   if(CPACK_INSTALLED_DIRECTORIES AND CPACK_TALLY_GIT)
-    set(git ${CPACK_TALLY_GIT} -C ${CPACK_TALLY_SOURCE_DIR})
+    # Only the tree's own checkout: a copy of the tree inside another
+    # checkout's folder is no checkout.
+    cmake_path(GET CPACK_TALLY_SOURCE_DIR PARENT_PATH above)
+    set(git ${CPACK_TALLY_CMAKE} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${CPACK_TALLY_SOURCE_DIR})
     execute_process(COMMAND ${CPACK_TALLY_CMAKE} -E env GIT_COMMITTER_DATE=@${epoch} GIT_AUTHOR_DATE=@${epoch}
                             GIT_COMMITTER_NAME=tally GIT_AUTHOR_NAME=tally GIT_COMMITTER_EMAIL=
                             GIT_AUTHOR_EMAIL= ${git} stash create
