@@ -16,6 +16,8 @@ endfunction()
 
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  # The command that writes a .tar.gz's tar to its output, if any.
+  set(tar "")
   # The source package, in a git checkout: git archive of what git tracks,
   # with git's modes, as the tree has it now (git stash create commits the
   # tracked files' changes, if any, without touching a branch or the
@@ -25,8 +27,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     # Only the tree's own checkout: a copy of the tree inside another
     # checkout's folder is no checkout.
     cmake_path(GET CPACK_TALLY_SOURCE_DIR PARENT_PATH above)
-    set(git ${CPACK_TALLY_CMAKE} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${CPACK_TALLY_SOURCE_DIR})
-    execute_process(COMMAND ${CPACK_TALLY_CMAKE} -E env GIT_COMMITTER_DATE=@${epoch} GIT_AUTHOR_DATE=@${epoch}
+    set(git ${CMAKE_COMMAND} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${CPACK_TALLY_SOURCE_DIR})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env GIT_COMMITTER_DATE=@${epoch} GIT_AUTHOR_DATE=@${epoch}
                             GIT_COMMITTER_NAME=tally GIT_AUTHOR_NAME=tally GIT_COMMITTER_EMAIL=
                             GIT_AUTHOR_EMAIL= ${git} stash create
                     OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
@@ -34,26 +36,26 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       if(NOT commit)
         set(commit HEAD)
       endif()
-      run(${git} -c tar.umask=022 archive --format=tar --prefix=${CPACK_PACKAGE_FILE_NAME}/ -o ${package}.tar
-          ${commit})
-      file(REMOVE ${package})
-      run(${CPACK_TALLY_GZIP} -9n ${package}.tar)
-      file(RENAME ${package}.tar.gz ${package})
-      continue()
+      set(tar ${git} -c tar.umask=022 archive --format=tar --prefix=${CPACK_PACKAGE_FILE_NAME}/ ${commit})
     endif()
   endif()
-  if(package MATCHES "\\.tar\\.gz$" AND CPACK_TALLY_GNU_TAR)
-    # Names sorted, root's, at the release's time; gzip -n leaves its own
-    # header free of names and times.
-    run(${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch}
-        -cf ${package}.tar -C ${CPACK_TOPLEVEL_DIRECTORY} ${CPACK_PACKAGE_FILE_NAME})
-    file(REMOVE ${package})
-    run(${CPACK_TALLY_GZIP} -9n ${package}.tar)
-    file(RENAME ${package}.tar.gz ${package})
+  if(NOT tar AND package MATCHES "\\.tar\\.gz$" AND CPACK_TALLY_GNU_TAR)
+    # Names sorted, root's, at the release's time.
+    set(tar ${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch} -cf -
+            -C ${CPACK_TOPLEVEL_DIRECTORY} ${CPACK_PACKAGE_FILE_NAME})
+  endif()
+  if(tar)
+    # gzip -n leaves its own header free of names and times.
+    execute_process(COMMAND ${tar} COMMAND ${CPACK_TALLY_GZIP} -9n OUTPUT_FILE ${package}.new
+                    RESULTS_VARIABLE results)
+    if(NOT results MATCHES "^0;0$")
+      message(FATAL_ERROR "Could not repack a package: ${tar}")
+    endif()
+    file(RENAME ${package}.new ${package})
   elseif(package MATCHES "\\.zip$" AND CPACK_TALLY_STRIP_NONDETERMINISM)
     # Members sorted, at SOURCE_DATE_EPOCH's time, with the usual modes and
     # no builder's user; a zip holds local times, so it runs in UTC.
-    run(${CPACK_TALLY_CMAKE} -E env TZ=UTC ${CPACK_TALLY_STRIP_NONDETERMINISM} --type zip --timestamp ${epoch}
+    run(${CMAKE_COMMAND} -E env TZ=UTC ${CPACK_TALLY_STRIP_NONDETERMINISM} --type zip --timestamp ${epoch}
         ${package})
   elseif(package MATCHES "\\.deb$")
     # dpkg-deb builds it from the tree that CPack staged, with CPack's
@@ -65,7 +67,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(MAKE_DIRECTORY ${tree}/DEBIAN)
     file(RENAME ${tree}/md5sums ${tree}/DEBIAN/md5sums)
     set(build ${CPACK_TALLY_PACKAGING_DIR})
-    set(gencontrol ${CPACK_TALLY_CMAKE} -E env DEB_HOST_ARCH=${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}
+    set(gencontrol ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}
                    ${CPACK_TALLY_DPKG_GENCONTROL} -c${build}/debian/control -l${build}/changelog
                    -f${CPACK_TOPLEVEL_DIRECTORY}/files -P${tree})
     if(CPACK_TALLY_BUILT_USING)
@@ -73,7 +75,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endif()
     # A dynamic tally depends on the libraries it was linked with.
     if(CPACK_TALLY_SHLIBDEPS)
-      run(${CPACK_TALLY_CMAKE} -E chdir ${build} ${CPACK_TALLY_SHLIBDEPS} -T${CPACK_TOPLEVEL_DIRECTORY}/substvars
+      run(${CMAKE_COMMAND} -E chdir ${build} ${CPACK_TALLY_SHLIBDEPS} -T${CPACK_TOPLEVEL_DIRECTORY}/substvars
           ${tree}/usr/bin/tally)
       list(APPEND gencontrol -T${CPACK_TOPLEVEL_DIRECTORY}/substvars)
     endif()
