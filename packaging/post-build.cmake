@@ -28,6 +28,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     # checkout's folder is no checkout.
     cmake_path(GET CPACK_TALLY_SOURCE_DIR PARENT_PATH above)
     set(git ${CMAKE_COMMAND} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${CPACK_TALLY_SOURCE_DIR})
+    # Stat data out of date, as in a clone that changed owner, makes
+    # git stash create fail where nothing changed: refreshed first.
+    execute_process(COMMAND ${git} update-index -q --refresh OUTPUT_QUIET ERROR_QUIET)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env GIT_COMMITTER_DATE=@${epoch} GIT_AUTHOR_DATE=@${epoch}
                             GIT_COMMITTER_NAME=tally GIT_AUTHOR_NAME=tally GIT_COMMITTER_EMAIL=
                             GIT_AUTHOR_EMAIL= ${git} stash create
@@ -62,6 +65,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     # md5sums, and the control file that dpkg-gencontrol writes from the
     # one of this build (Installed-Size its own count, Built-Using naming
     # what the program embeds); sorted, root's, at SOURCE_DATE_EPOCH's time.
+    # CPack's own control file and archives go: it has no Built-Using field
+    # and counts folders at their size on disk.
     set(tree ${CPACK_TEMPORARY_DIRECTORY}/ALL_COMPONENTS_IN_ONE)
     file(REMOVE ${tree}/control ${tree}/control.tar.gz ${tree}/data.tar.gz ${tree}/debian-binary)
     file(MAKE_DIRECTORY ${tree}/DEBIAN)
@@ -73,7 +78,6 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(CPACK_TALLY_BUILT_USING)
       list(APPEND gencontrol "-DBuilt-Using=${CPACK_TALLY_BUILT_USING}")
     endif()
-    # A dynamic tally depends on the libraries it was linked with.
     if(CPACK_TALLY_SHLIBDEPS)
       run(${CMAKE_COMMAND} -E chdir ${build} ${CPACK_TALLY_SHLIBDEPS} -T${CPACK_TOPLEVEL_DIRECTORY}/substvars
           ${tree}/usr/bin/tally)
