@@ -10,10 +10,9 @@
 # Sets tally_unreleased (TRUE when the top is Unreleased), tally_release_date
 # (YYYY-MM-DD) and tally_release_epoch (its midnight, UTC, in seconds since
 # 1970) of the newest entry, tally_changelog_versions (newest first) and,
-# for each VERSION there,
-# tally_changelog_date_VERSION (Debian's form) and tally_changelog_notes_VERSION
-# (Debian's form of the notes). tally_debian_changelog(FILE CONTACT) writes
-# Debian's changelog of them all.
+# for each VERSION there, tally_changelog_date_VERSION (Debian's form) and
+# tally_changelog_notes_VERSION (Debian's form of the notes).
+# tally_debian_changelog(FILE CONTACT) writes Debian's changelog of them all.
 
 set(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
