@@ -9,11 +9,10 @@
 #
 # Sets tally_unreleased (TRUE when the top is Unreleased), tally_release_date
 # (YYYY-MM-DD) and tally_release_epoch (its midnight, UTC, in seconds since
-# 1970) of the newest entry, tally_debian_date (that date as Debian writes
-# it), tally_changelog_versions (newest first) and, for each VERSION there,
-# tally_changelog_date_VERSION (Debian's form) and tally_changelog_notes_VERSION
-# (Debian's form of the notes). tally_debian_changelog(FILE CONTACT) writes
-# Debian's changelog of them all.
+# 1970) of the newest entry, tally_changelog_versions (newest first) and,
+# for each VERSION there, tally_changelog_date_VERSION (Debian's form) and
+# tally_changelog_notes_VERSION (Debian's form of the notes).
+# tally_debian_changelog(FILE CONTACT) writes Debian's changelog of them all.
 
 set(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
@@ -74,48 +73,31 @@ if(NOT tally_unreleased AND NOT newest_released STREQUAL PROJECT_VERSION)
                       "${PROJECT_VERSION}: write its notes there first")
 endif()
 
-# Days since 1970-01-01 of a YYYY-MM-DD date, in the proleptic Gregorian
-# calendar, counted from a year that begins in March, so that the leap day
-# comes last; and the date as Debian's changelog writes it, "Wed, 23 Dec
-# 2026 00:00:00 +0000" (not strftime's, which follows the locale).
-function(tally_date iso out_days out_debian)
-  string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" parts "${iso}")
-  set(year ${CMAKE_MATCH_1})
-  math(EXPR month "${CMAKE_MATCH_2}") # no leading zero
-  math(EXPR day "${CMAKE_MATCH_3}")
-  set(year_written ${year})
-  if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
-    math(EXPR from_march "${month} + 9")
-  else()
-    math(EXPR from_march "${month} - 3")
-  endif()
-  math(EXPR era "${year} / 400")
-  math(EXPR of_era "${year} - ${era} * 400")
-  math(EXPR of_year "(153 * ${from_march} + 2) / 5 + ${day} - 1")
-  math(EXPR days "${era} * 146097 + ${of_era} * 365 + ${of_era} / 4 - ${of_era} / 100 + ${of_year} - 719468")
-  math(EXPR weekday "(${days} + 4) % 7")
-  set(weekday_names Sun Mon Tue Wed Thu Fri Sat)
-  list(GET weekday_names ${weekday} weekday)
-  math(EXPR month_index "${month} - 1")
-  set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(GET month_names ${month_index} month_name)
-  set(${out_days} ${days} PARENT_SCOPE)
-  set(${out_debian} "${weekday}, ${day} ${month_name} ${year_written} 00:00:00 +0000" PARENT_SCOPE)
-endfunction()
-
-# A YYYY-MM-DD date from seconds since 1970.
-function(tally_iso epoch out)
-  set(saved "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-  string(TIMESTAMP iso "%Y-%m-%d" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${saved}")
-  set(${out} ${iso} PARENT_SCOPE)
+# Sets `out_epoch` to the midnight, UTC, of the day that `when` names (a
+# YYYY-MM-DD date or @SECONDS) in seconds since 1970, `out_iso` to that day
+# as YYYY-MM-DD and `out_debian` to its midnight as Debian's changelog writes
+# it, "Wed, 23 Dec 2026 00:00:00 +0000" (date -R, whatever the locale).
+function(tally_date when out_epoch out_iso out_debian)
+  set(formats +%F +%s -R)
+  set(outs ${out_iso} ${out_epoch} ${out_debian})
+  set(day "${when}")
+  foreach(format out IN ZIP_LISTS formats outs)
+    execute_process(COMMAND date -u -d "${day}" ${format} OUTPUT_VARIABLE answer OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "CHANGELOG.md: date -u -d '${day}' ${format} failed")
+    endif()
+    set(${out} "${answer}" PARENT_SCOPE)
+    # The day, read again for its midnight.
+    if(format STREQUAL "+%F")
+      set(day "${answer}")
+    endif()
+  endforeach()
 endfunction()
 
 foreach(version IN LISTS tally_changelog_versions)
   if(DEFINED iso_${version})
-    tally_date(${iso_${version}} days_${version} tally_changelog_date_${version})
+    tally_date(${iso_${version}} epoch_${version} iso_${version} tally_changelog_date_${version})
   endif()
 endforeach()
 
@@ -134,27 +116,24 @@ if(tally_unreleased)
   if(NOT epoch MATCHES "^[0-9]+$")
     string(TIMESTAMP epoch "%s" UTC)
   endif()
-  tally_iso(${epoch} iso)
-  tally_date(${iso} days debian)
-  if(newest_released AND days LESS_EQUAL days_${newest_released})
-    math(EXPR epoch "(${days_${newest_released}} + 1) * 86400")
-    tally_iso(${epoch} iso)
-    tally_date(${iso} days debian)
+  if(newest_released)
+    math(EXPR next_day "${epoch_${newest_released}} + 86400")
+    if(epoch LESS next_day)
+      set(epoch ${next_day})
+    endif()
   endif()
-  set(iso_${PROJECT_VERSION} ${iso})
-  set(days_${PROJECT_VERSION} ${days})
-  set(tally_changelog_date_${PROJECT_VERSION} "${debian}")
+  tally_date(@${epoch} epoch_${PROJECT_VERSION} iso_${PROJECT_VERSION} tally_changelog_date_${PROJECT_VERSION})
 endif()
 
 list(GET tally_changelog_versions 0 newest)
 set(tally_release_date ${iso_${newest}})
-math(EXPR tally_release_epoch "${days_${newest}} * 86400")
-set(tally_debian_date "${tally_changelog_date_${newest}}")
+set(tally_release_epoch ${epoch_${newest}})
 
 # Debian's changelog, one entry of changelog.in for each version, newest
 # first, each version followed by `revision` where one is given ("-1" for a
-# package built from the source tarball); the file is written only when it
-# changes.
+# package built from the source tarball); file(CONFIGURE) writes the file
+# only when it changes, so that a configure does not make the packages
+# again.
 function(tally_debian_changelog file contact)
   set(tally_entry_revision "${ARGV2}")
   file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/changelog.in template)
@@ -173,7 +152,7 @@ function(tally_debian_changelog file contact)
     endif()
     string(APPEND text "${entry}")
   endforeach()
-  tally_write_changed(${file} "${text}")
+  file(CONFIGURE OUTPUT ${file} CONTENT "@text@" @ONLY)
 endfunction()
 
 # Sets `out` to rpm's changelog, each version newest first as
@@ -181,7 +160,7 @@ endfunction()
 function(tally_rpm_changelog out contact release)
   set(text "")
   foreach(version IN LISTS tally_changelog_versions)
-    string(REGEX REPLACE "^([A-Z][a-z]+), ([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" date
+    string(REGEX REPLACE "^([A-Z][a-z]+), 0?([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" date
                          "${tally_changelog_date_${version}}")
     # Each pattern begins at a line end: CMake tries a leading ^ again after
     # every match.
@@ -193,16 +172,4 @@ function(tally_rpm_changelog out contact release)
     string(APPEND text "* ${date} ${contact} - ${version}-${release}${notes}")
   endforeach()
   set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# Writes `text` to `file` only where it differs from what is there, so that a
-# configure does not make the packages again.
-function(tally_write_changed file text)
-  set(old "")
-  if(EXISTS ${file})
-    file(READ ${file} old)
-  endif()
-  if(NOT old STREQUAL text)
-    file(WRITE ${file} "${text}")
-  endif()
 endfunction()

@@ -67,6 +67,5 @@ list(REMOVE_DUPLICATES sources)
 list(JOIN sources ", " tally_built_using)
 set(tally_notices ${CMAKE_CURRENT_BINARY_DIR}/NOTICES)
 # Written anew only when it changes, so that a configure does not repack.
-file(WRITE ${tally_notices}.new "${notices}")
-configure_file(${tally_notices}.new ${tally_notices} COPYONLY)
+file(CONFIGURE OUTPUT ${tally_notices} CONTENT "@notices@" @ONLY)
 message(STATUS "tally embeds code of ${owners}")

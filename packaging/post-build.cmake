@@ -1,9 +1,10 @@
 # Run by CPack on each package it has made, before it copies the package out
-# and sums it: the package made again from the same files, by a tool that
-# lays them out the same way on every machine. CPack 3.25 packs an archive's
+# and sums it: the package made again, or put in order, by a tool that lays
+# its files out the same way on every machine. CPack 3.25 packs an archive's
 # files in the order that the file system lists them, writes a .zip's times
 # in the local time zone, counts a .deb's folders at their size on disk in
-# Installed-Size, and gives the .deb's members the builder's umask.
+# Installed-Size, gives the .deb's members the builder's umask, and has no
+# Built-Using field.
 include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
 
 function(run)
@@ -15,55 +16,76 @@ endfunction()
 
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  if(package MATCHES "\\.tar\\.gz$" AND CPACK_TALLY_GNU_TAR)
-    # Names sorted, root's, at the release's time; gzip -n leaves its own
-    # header free of names and times.
-    run(${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch}
-        -cf ${package}.tar -C ${CPACK_TOPLEVEL_DIRECTORY} ${CPACK_PACKAGE_FILE_NAME})
-    file(REMOVE ${package})
-    run(${CPACK_TALLY_GZIP} -9n ${package}.tar)
-    file(RENAME ${package}.tar.gz ${package})
-  elseif(package MATCHES "\\.zip$" AND CPACK_TALLY_ZIP)
-    # Info-ZIP told the files in order, with no folder entries and none of
-    # the extra fields that hold the builder's user; a zip holds local
-    # times, so the files take SOURCE_DATE_EPOCH's in UTC.
-    file(GLOB_RECURSE files RELATIVE ${CPACK_TOPLEVEL_DIRECTORY} "${CPACK_TEMPORARY_DIRECTORY}/*")
-    list(SORT files)
-    file(REMOVE ${package})
-    set(utc ${CPACK_TALLY_CMAKE} -E env TZ=UTC)
-    run(${utc} touch -d @${epoch} -- ${files})
-    run(${utc} ${CPACK_TALLY_ZIP} -X -D -9 -q ${package} -- ${files})
-  elseif(package MATCHES "\\.deb$")
-    # dpkg-deb builds it again from its own files: sorted, root's, with
-    # SOURCE_DATE_EPOCH's time and 0644 members. Installed-Size counts as
-    # dpkg-gencontrol does: each file's size in KiB, rounded up, and 1 KiB
-    # for everything else. Built-Using names what the program embeds.
-    set(tree ${package}.tree)
-    file(REMOVE_RECURSE ${tree})
-    run(${CPACK_TALLY_DPKG_DEB} --raw-extract ${package} ${tree})
-    usual_modes(${tree})
-    file(GLOB_RECURSE paths LIST_DIRECTORIES true RELATIVE ${tree} "${tree}/*")
-    list(FILTER paths EXCLUDE REGEX "^DEBIAN(/|$)")
-    set(size 1)
-    foreach(path IN LISTS paths)
-      set(path ${tree}/${path})
-      if(IS_DIRECTORY ${path})
-        math(EXPR size "${size} + 1")
-      else()
-        file(SIZE ${path} bytes)
-        math(EXPR size "${size} + (${bytes} + 1023) / 1024")
+  # The command that writes a .tar.gz's tar to its output, if any.
+  set(tar "")
+  # The source package, in a git checkout: git archive of what git tracks,
+  # with git's modes, as the tree has it now (git stash create commits the
+  # tracked files' changes, if any, without touching a branch or the
+  # index). Where git cannot say (no checkout, or one that another user
+  # owns), CPack's copy of the tree stands, packed as the other archives.
+  if(CPACK_INSTALLED_DIRECTORIES AND CPACK_TALLY_GIT)
+    # Only the tree's own checkout: a copy of the tree inside another
+    # checkout's folder is no checkout.
+    cmake_path(GET CPACK_TALLY_SOURCE_DIR PARENT_PATH above)
+    set(git ${CMAKE_COMMAND} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${CPACK_TALLY_SOURCE_DIR})
+    # Stat data out of date, as in a clone that changed owner, makes
+    # git stash create fail where nothing changed: refreshed first.
+    execute_process(COMMAND ${git} update-index -q --refresh OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env GIT_COMMITTER_DATE=@${epoch} GIT_AUTHOR_DATE=@${epoch}
+                            GIT_COMMITTER_NAME=tally GIT_AUTHOR_NAME=tally GIT_COMMITTER_EMAIL=
+                            GIT_AUTHOR_EMAIL= ${git} stash create
+                    OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
+    if(NOT failed)
+      if(NOT commit)
+        set(commit HEAD)
       endif()
-    endforeach()
-    file(READ ${tree}/DEBIAN/control control)
-    string(REGEX REPLACE "\n+$" "\n" control "${control}")
-    set(fields "Installed-Size: ${size}")
-    if(CPACK_TALLY_BUILT_USING)
-      set(fields "Built-Using: ${CPACK_TALLY_BUILT_USING}\n${fields}")
+      set(tar ${git} -c tar.umask=022 archive --format=tar --prefix=${CPACK_PACKAGE_FILE_NAME}/ ${commit})
     endif()
-    string(REGEX REPLACE "Installed-Size: [0-9]+" "${fields}" control "${control}")
-    file(WRITE ${tree}/DEBIAN/control "${control}")
+  endif()
+  if(NOT tar AND package MATCHES "\\.tar\\.gz$" AND CPACK_TALLY_GNU_TAR)
+    # Names sorted, root's, at the release's time.
+    set(tar ${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch} -cf -
+            -C ${CPACK_TOPLEVEL_DIRECTORY} ${CPACK_PACKAGE_FILE_NAME})
+  endif()
+  if(tar)
+    # gzip -n leaves its own header free of names and times.
+    execute_process(COMMAND ${tar} COMMAND ${CPACK_TALLY_GZIP} -9n OUTPUT_FILE ${package}.new
+                    RESULTS_VARIABLE results)
+    if(NOT results MATCHES "^0;0$")
+      message(FATAL_ERROR "Could not repack a package: ${tar}")
+    endif()
+    file(RENAME ${package}.new ${package})
+  elseif(package MATCHES "\\.zip$" AND CPACK_TALLY_STRIP_NONDETERMINISM)
+    # Members sorted, at SOURCE_DATE_EPOCH's time, with the usual modes and
+    # no builder's user; a zip holds local times, so it runs in UTC.
+    run(${CMAKE_COMMAND} -E env TZ=UTC ${CPACK_TALLY_STRIP_NONDETERMINISM} --type zip --timestamp ${epoch}
+        ${package})
+  elseif(package MATCHES "\\.deb$")
+    # dpkg-deb builds it from the tree that CPack staged, with CPack's
+    # md5sums, and the control file that dpkg-gencontrol writes from the
+    # one of this build (Installed-Size its own count, Built-Using naming
+    # what the program embeds); sorted, root's, at SOURCE_DATE_EPOCH's time.
+    # CPack's own control file and archives go: it has no Built-Using field
+    # and counts folders at their size on disk.
+    set(tree ${CPACK_TEMPORARY_DIRECTORY}/ALL_COMPONENTS_IN_ONE)
+    file(REMOVE ${tree}/control ${tree}/control.tar.gz ${tree}/data.tar.gz ${tree}/debian-binary)
+    file(MAKE_DIRECTORY ${tree}/DEBIAN)
+    file(RENAME ${tree}/md5sums ${tree}/DEBIAN/md5sums)
+    set(build ${CPACK_TALLY_PACKAGING_DIR})
+    set(gencontrol ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}
+                   ${CPACK_TALLY_DPKG_GENCONTROL} -c${build}/debian/control -l${build}/changelog
+                   -f${CPACK_TOPLEVEL_DIRECTORY}/files -P${tree})
+    if(CPACK_TALLY_BUILT_USING)
+      list(APPEND gencontrol "-DBuilt-Using=${CPACK_TALLY_BUILT_USING}")
+    endif()
+    if(CPACK_TALLY_SHLIBDEPS)
+      run(${CMAKE_COMMAND} -E chdir ${build} ${CPACK_TALLY_SHLIBDEPS} -T${CPACK_TOPLEVEL_DIRECTORY}/substvars
+          ${tree}/usr/bin/tally)
+      list(APPEND gencontrol -T${CPACK_TOPLEVEL_DIRECTORY}/substvars)
+    endif()
+    run(${gencontrol})
+    usual_modes(${tree})
     file(REMOVE ${package})
     run(${CPACK_TALLY_DPKG_DEB} --root-owner-group -Zgzip -z9 --build ${tree} ${package})
-    file(REMOVE_RECURSE ${tree})
   endif()
 endforeach()

@@ -1,19 +1,8 @@
 # Run by CPack on each package's staged files before it packs them: the
 # program stripped with the strip of the target's toolchain, and the usual
 # modes. A strip that fails stops the package, rather than let an unstripped
-# program through. The source package's files take git's modes instead.
+# program through.
 include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
-
-# The source package, made from the tree rather than from this build's
-# install: 0755 for what git records as executable, 0644 for the rest.
-if(CPACK_INSTALLED_DIRECTORIES)
-  usual_modes(${CPACK_TEMPORARY_DIRECTORY})
-  foreach(path IN LISTS CPACK_TALLY_EXECUTABLES)
-    file(CHMOD ${CPACK_TEMPORARY_DIRECTORY}/${path} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-                                                               GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  endforeach()
-  return()
-endif()
 
 file(GLOB_RECURSE programs "${CPACK_TEMPORARY_DIRECTORY}/*")
 list(FILTER programs INCLUDE REGEX "/bin/tally$|/tally\\.exe$")

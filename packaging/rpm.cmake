@@ -23,7 +23,7 @@ list(APPEND CPACK_GENERATOR RPM)
 set(CPACK_RPM_PACKAGE_ARCHITECTURE ${rpm_arch})
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_FILE_NAME tally-${PROJECT_VERSION}-${CPACK_RPM_PACKAGE_RELEASE}.${rpm_arch}.rpm)
-set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_LICENSE ${tally_license})
 set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
 string(REGEX REPLACE "/+$" "" rpm_url "${TALLY_RELEASE_URL}")
 set(CPACK_RPM_PACKAGE_URL ${rpm_url})
@@ -59,7 +59,7 @@ set(CPACK_RPM_SPEC_MORE_DEFINE
 # Every version in the changelog, newest first, in rpm's form.
 set(rpm_changelog_file ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
 tally_rpm_changelog(rpm_changelog "${CPACK_PACKAGE_CONTACT}" ${CPACK_RPM_PACKAGE_RELEASE})
-tally_write_changed(${rpm_changelog_file} "${rpm_changelog}")
+file(CONFIGURE OUTPUT ${rpm_changelog_file} CONTENT "@rpm_changelog@" @ONLY)
 set(CPACK_RPM_CHANGELOG_FILE ${rpm_changelog_file})
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/tally COMPONENT rpm

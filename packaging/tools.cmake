@@ -9,7 +9,10 @@ set(tally_package_tools
     dpkg-architecture dpkg-dev
     dpkg-deb dpkg
     zip zip
-    rpmbuild rpm)
+    rpmbuild rpm
+    strip-nondeterminism strip-nondeterminism
+    dpkg-gencontrol dpkg-dev
+    date coreutils)
 # those that make the site of them (site.cmake checks these too),
 set(tally_site_tools
     apt-ftparchive apt-utils
