@@ -8,7 +8,6 @@ set(tally_package_tools
     tar tar
     dpkg-architecture dpkg-dev
     dpkg-deb dpkg
-    zip zip
     rpmbuild rpm
     strip-nondeterminism strip-nondeterminism
     dpkg-gencontrol dpkg-dev
