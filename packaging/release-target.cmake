@@ -41,10 +41,13 @@ function(step what dir)
     endif()
     file(READ ${log} tail OFFSET ${start})
     if(start)
-      string(REGEX REPLACE "^[^\n]*\n" "" tail "${tail}")
+      string(FIND "${tail}" "\n" end)
+      math(EXPR end "${end} + 1")
+      string(SUBSTRING "${tail}" ${end} -1 tail)
     endif()
-    message(FATAL_ERROR "release: ${target}: ${what} failed, so no release was made; its log, ${log}, ends:\n"
-                        "${tail}")
+    # As it stands: an error's text would be wrapped.
+    message(NOTICE "release: ${target}: ${what} failed; its log, ${log}, ends:\n${tail}")
+    message(FATAL_ERROR "release: ${target}: ${what} failed, so no release was made")
   endif()
 endfunction()
 

@@ -82,11 +82,15 @@ if(TALLY_PREVIOUS_SITE AND NOT IS_DIRECTORY ${TALLY_PREVIOUS_SITE})
 endif()
 
 # Every TALLY_ variable given with -D; the settings for every target are
-# those but the key, which only the site takes.
+# those but the ones that only the release and the site take. A semicolon
+# would split a setting into arguments of its own, so none may hold one.
 set(given "")
 get_cmake_property(variables VARIABLES)
 list(FILTER variables INCLUDE REGEX "^TALLY_")
 foreach(variable IN LISTS variables)
+  if("${${variable}}" MATCHES ";")
+    message(FATAL_ERROR "release: nothing was built, since ${variable} holds a semicolon, which no setting may hold")
+  endif()
   list(APPEND given "-D${variable}=${${variable}}")
 endforeach()
 set(settings ${given})
