@@ -3,26 +3,22 @@
 #   cmake [-DTALLY_MAINTAINER="Name <address>"] [-DTALLY_TARGETS=amd64,windows]
 #         [-DTALLY_RELEASE_JOBS=N] -P packaging/release.cmake
 #
-# First it checks that every tool is there, its own (packaging/tools.cmake)
-# and each target's compiler and emulator, and names the Debian packages of
-# those missing. Then it makes the targets (cmake/targets.cmake says which
-# presets are targets), N at once (as many as it has processors, unless
-# given; 1 makes them one after another): release-target.cmake configures
-# each afresh in build-release/NAME, builds it, runs its whole test suite
-# and packs it, its output in build-release/NAME.log. It makes the source
-# tarball, gathers the packages with the .sha256 file of each and one
-# SHA256SUMS, and makes them a site with site.cmake, beside every version of
-# the site before it (the dist/ of the release before, or
-# -DTALLY_PREVIOUS_SITE=DIR), for the address -DTALLY_RELEASE_URL=...,
-# signed with -DTALLY_SIGNING_KEY=KEYID if given. Every other TALLY_ setting
-# reaches every target's configure. Last it configures the release's checks
-# (packaging/checks/) in build-release/checks for the new dist/, with every
-# TALLY_ setting given.
-# It stops at the first step that fails, and at a target that fails once
-# those beside it have ended, naming it and its log. dist/ changes only at
-# the end: the new release is gathered beside it and takes its place whole,
-# so a release that stops leaves the one before as it was. Files in dist/
-# are 0644 and folders 0755, whatever the umask. It installs nothing.
+# It checks that every tool is there (packaging/tools.cmake, and each
+# target's compiler and emulator) and names the Debian packages of those
+# missing; makes the targets (cmake/targets.cmake), N at once (as many as it
+# has processors, unless given), each by release-target.cmake in
+# build-release/NAME with its log in build-release/NAME.log; makes the
+# source tarball; gathers the packages, their .sha256 files and SHA256SUMS;
+# and makes them a site with site.cmake, beside every version of the site
+# before (the dist/ of the release before, or -DTALLY_PREVIOUS_SITE=DIR),
+# for -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID if
+# given. Every other TALLY_ setting reaches every target's configure, and
+# all of them the configure of the release's checks (packaging/checks/) in
+# build-release/checks, last. A step that fails stops it, and a target that
+# fails, once those beside it have ended, named with its log. dist/ changes
+# only at the end, whole, so a release that stops leaves the one before as
+# it was; its files are 0644 and its folders 0755, whatever the umask. It
+# installs nothing.
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
@@ -160,11 +156,10 @@ function(step target what dir)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# The targets side by side, -DTALLY_RELEASE_JOBS=N of them at once (1 makes
-# one after another), as many as the processors that this process may run
-# on (nproc: taskset's or a container's, not every one of the machine's)
-# unless it says otherwise; each target's build and suite take a share of
-# the processors, unless the environment gives CMAKE_BUILD_PARALLEL_LEVEL
+# TALLY_RELEASE_JOBS targets at once (1 makes one after another), or as
+# many as the processors that it may run on (nproc counts those that
+# taskset or a container leaves it); each target's build and suite take an
+# even share of them, unless the environment gives CMAKE_BUILD_PARALLEL_LEVEL
 # and CTEST_PARALLEL_LEVEL.
 execute_process(COMMAND nproc OUTPUT_VARIABLE processors OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed
                 ERROR_QUIET)
