@@ -1,27 +1,24 @@
 # The whole release, made by one command from the source tree:
 #
-#   cmake [-DTALLY_MAINTAINER="Name <address>"] -P packaging/release.cmake
+#   cmake [-DTALLY_MAINTAINER="Name <address>"] [-DTALLY_TARGETS=amd64,windows]
+#         [-DTALLY_RELEASE_JOBS=N] -P packaging/release.cmake
 #
-# For every target (cmake/targets.cmake says which presets are targets) it
-# configures afresh, in a folder of its own under build-release/, builds,
-# runs the whole test suite and packages, makes the source tarball, then
-# gathers the packages, the .sha256 file beside each, and one SHA256SUMS over
-# them all in dist/VERSION/, and makes dist/ a site with packaging/site.cmake,
-# with every version of the site before it (the dist/ of the release before,
-# or -DTALLY_PREVIOUS_SITE=DIR): apt and dnf repositories and Scoop and
-# winget manifests for the address given as -DTALLY_RELEASE_URL=..., signed
-# with -DTALLY_SIGNING_KEY=KEYID if given. Every other TALLY_ setting given
-# before -P reaches every target's configure. Before it builds anything it
-# checks that every tool is there, its own (packaging/tools.cmake) and each
-# target's compiler and emulator, and names the Debian packages of each one
-# missing; it stops at the first step that fails. Last, where
-# packaging/checks/ has a CMakeLists.txt, it configures the release's checks
-# in build-release/checks for the new dist/, with every TALLY_ setting
-# given. It touches no folder but build-release/ and dist/, and dist/ only
-# at the end: the new release is gathered beside it and takes its place
-# whole, so a release that stops leaves the one before as it was.
-# Files in dist/ are 0644 and folders 0755, whatever the umask. It installs
-# nothing.
+# It checks that every tool is there (packaging/tools.cmake, and each
+# target's compiler and emulator) and names the Debian packages of those
+# missing; makes the targets (cmake/targets.cmake), N at once (as many as it
+# has processors, unless given), each by release-target.cmake in
+# build-release/NAME with its log in build-release/NAME.log; makes the
+# source tarball; gathers the packages, their .sha256 files and SHA256SUMS;
+# and makes them a site with site.cmake, beside every version of the site
+# before (the dist/ of the release before, or -DTALLY_PREVIOUS_SITE=DIR),
+# for -DTALLY_RELEASE_URL=..., signed with -DTALLY_SIGNING_KEY=KEYID if
+# given. Every other TALLY_ setting reaches every target's configure, and
+# all of them the configure of the release's checks (packaging/checks/) in
+# build-release/checks, last. A step that fails stops it, and a target that
+# fails, once those beside it have ended, named with its log. dist/ changes
+# only at the end, whole, so a release that stops leaves the one before as
+# it was; its files are 0644 and its folders 0755, whatever the umask. It
+# installs nothing.
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
@@ -81,15 +78,19 @@ if(TALLY_PREVIOUS_SITE AND NOT IS_DIRECTORY ${TALLY_PREVIOUS_SITE})
 endif()
 
 # Every TALLY_ variable given with -D; the settings for every target are
-# those but the key, which only the site takes.
+# those but the ones that only the release and the site take. A semicolon
+# would split a setting into arguments of its own, so none may hold one.
 set(given "")
 get_cmake_property(variables VARIABLES)
 list(FILTER variables INCLUDE REGEX "^TALLY_")
 foreach(variable IN LISTS variables)
+  if("${${variable}}" MATCHES ";")
+    message(FATAL_ERROR "release: nothing was built, since ${variable} holds a semicolon, which no setting may hold")
+  endif()
   list(APPEND given "-D${variable}=${${variable}}")
 endforeach()
 set(settings ${given})
-list(FILTER settings EXCLUDE REGEX "^-DTALLY_(SIGNING_KEY|TARGETS|SNAPSHOT|PREVIOUS_SITE|VALID_DAYS)=")
+list(FILTER settings EXCLUDE REGEX "^-DTALLY_(SIGNING_KEY|TARGETS|RELEASE_JOBS|SNAPSHOT|PREVIOUS_SITE|VALID_DAYS)=")
 
 # The release's own tools, the signing ones when there is a key;
 set(tools ${tally_package_tools} ${tally_site_tools})
@@ -142,15 +143,6 @@ if(TALLY_SIGNING_KEY)
   endif()
 endif()
 
-# As many jobs as this machine has processors, unless the environment says
-# otherwise.
-cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
-foreach(level CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL)
-  if(NOT DEFINED ENV{${level}})
-    set(ENV{${level}} ${jobs})
-  endif()
-endforeach()
-
 # Runs one step in `dir`, its output shown as it comes and kept in `output`;
 # one that fails says what became of the release, `outcome`.
 set(outcome "no release was made")
@@ -164,36 +156,88 @@ function(step target what dir)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-set(packages "")
-foreach(target IN LISTS targets)
-  # Its own folder, made anew: nothing of an earlier build there, the
-  # suite's nested one included, plays a part.
-  set(build ${builds}/${target})
-  file(REMOVE_RECURSE ${build})
-  file(MAKE_DIRECTORY ${build})
-  step(${target} configure ${source} ${CMAKE_COMMAND} --preset ${target} -B ${build} ${settings})
-  step(${target} build ${source} ${CMAKE_COMMAND} --build ${build})
-  step(${target} tests ${build} ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error)
-  step(${target} packages ${build} ${CMAKE_CPACK_COMMAND})
-  # The packages are the ones that CPack says it made, each with its sum.
-  string(REGEX MATCHALL "CPack: - package: [^\n]* generated\\." made "${output}")
-  if(NOT made)
-    message(FATAL_ERROR "release: ${target}: CPack named no package that it made, so no release was made")
+# TALLY_RELEASE_JOBS targets at once (1 makes one after another), or as
+# many as the processors that it may run on (nproc counts those that
+# taskset or a container leaves it); each target's build and suite take an
+# even share of them, unless the environment gives CMAKE_BUILD_PARALLEL_LEVEL
+# and CTEST_PARALLEL_LEVEL.
+execute_process(COMMAND nproc OUTPUT_VARIABLE processors OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed
+                ERROR_QUIET)
+if(failed OR NOT processors MATCHES "^[1-9][0-9]*$")
+  cmake_host_system_information(RESULT processors QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+set(jobs ${processors})
+if(DEFINED TALLY_RELEASE_JOBS)
+  if(NOT TALLY_RELEASE_JOBS MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "release: nothing was built, since TALLY_RELEASE_JOBS is '${TALLY_RELEASE_JOBS}', not a "
+                        "number of targets to make at once")
   endif()
-  list(TRANSFORM made REPLACE "^CPack: - package: (.*) generated\\.$" "\\1")
-  list(APPEND packages ${made})
+  set(jobs ${TALLY_RELEASE_JOBS})
+endif()
+list(LENGTH targets count)
+if(jobs GREATER count)
+  set(jobs ${count})
+endif()
+math(EXPR share "(${processors} + ${jobs} - 1) / ${jobs}")
+foreach(level CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL)
+  if(NOT DEFINED ENV{${level}})
+    set(ENV{${level}} ${share})
+  endif()
 endforeach()
+
+# Each target is a test of a CTest project of its own, which ctest runs
+# -j N, the longest first once it has run them before. CMake writes such a
+# project only from a configured one, so its arguments are quoted here as
+# CMake quotes them: in double quotes, with \ " and $ escaped.
+function(ctest_argument out word)
+  string(REGEX REPLACE "([\\\"$])" "\\\\\\1" word "${word}")
+  set(${out} "${${out}} \"${word}\"" PARENT_SCOPE)
+endfunction()
+set(tests "")
+foreach(target IN LISTS targets)
+  set(test "")
+  ctest_argument(test ${CMAKE_COMMAND})
+  ctest_argument(test -Dtarget=${target})
+  ctest_argument(test "-Dsettings=${settings}")
+  ctest_argument(test -P)
+  ctest_argument(test ${CMAKE_CURRENT_LIST_DIR}/release-target.cmake)
+  string(APPEND tests "add_test(${target}${test})\n")
+endforeach()
+set(schedule ${builds}/targets)
+file(WRITE ${schedule}/CTestTestfile.cmake "${tests}")
+file(REMOVE ${schedule}/Testing/Temporary/LastTestsFailed.log)
+message(STATUS "release: ${count} targets, ${jobs} at once, each building and testing with "
+               "$ENV{CMAKE_BUILD_PARALLEL_LEVEL} and $ENV{CTEST_PARALLEL_LEVEL} jobs; each one's log in "
+               "${builds}/NAME.log")
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${schedule} -j ${jobs} --stop-on-failure
+                        --output-on-failure --no-tests=error RESULT_VARIABLE failed)
+if(failed)
+  set(failures "")
+  if(EXISTS ${schedule}/Testing/Temporary/LastTestsFailed.log)
+    file(STRINGS ${schedule}/Testing/Temporary/LastTestsFailed.log failures REGEX "^[0-9]+:")
+    list(TRANSFORM failures REPLACE "^[0-9]+:(.*)$" "\\1: its log is ${builds}/\\1.log")
+  endif()
+  list(JOIN failures "\n  " failures)
+  message(FATAL_ERROR "release: no release was made, since targets failed (their logs' ends above):\n  ${failures}")
+endif()
 
 # The source tarball, tally-VERSION.tar.gz: what git tracks, made in the
 # first target's build, listed in SHA256SUMS and so signed with it.
 list(GET targets 0 first)
 step(source "source tarball" ${builds}/${first} ${CMAKE_CPACK_COMMAND} --config CPackSourceConfig.cmake)
-string(REGEX MATCH "CPack: - package: [^\n]* generated\\." made "${output}")
-if(NOT made)
-  message(FATAL_ERROR "release: CPack named no source tarball that it made, so no release was made")
-endif()
-string(REGEX REPLACE "^CPack: - package: (.*) generated\\.$" "\\1" made "${made}")
-list(APPEND packages ${made})
+
+# The packages are what CPack put in each target's packages/ folder, made
+# anew with it, each with its sum.
+set(packages "")
+foreach(target IN LISTS targets)
+  file(GLOB made LIST_DIRECTORIES false ${builds}/${target}/packages/*)
+  list(FILTER made EXCLUDE REGEX "\\.sha256$")
+  if(NOT made)
+    message(FATAL_ERROR "release: ${target}: CPack made no package in ${builds}/${target}/packages, so no release "
+                        "was made")
+  endif()
+  list(APPEND packages ${made})
+endforeach()
 
 file(MAKE_DIRECTORY ${partial})
 foreach(package IN LISTS packages)
@@ -232,13 +276,10 @@ if(EXISTS ${dist})
 endif()
 file(RENAME ${partial} ${dist})
 file(REMOVE_RECURSE ${previous})
-# The checks' build folder, made anew for the new dist/, where the tree has
-# the checks.
+# The checks' build folder, made anew for the new dist/.
 set(outcome "the release is in ${dist}, but its checks cannot run")
-if(EXISTS ${source}/packaging/checks/CMakeLists.txt)
-  file(REMOVE_RECURSE ${builds}/checks)
-  step(checks configure ${source} ${CMAKE_COMMAND} -S ${source}/packaging/checks -B ${builds}/checks
-       -DTALLY_DIST=${dist} ${given})
-endif()
+file(REMOVE_RECURSE ${builds}/checks)
+step(checks configure ${source} ${CMAKE_COMMAND} -S ${source}/packaging/checks -B ${builds}/checks
+     -DTALLY_DIST=${dist} ${given})
 list(LENGTH gathered count)
 message(STATUS "release: ${count} packages, a .sha256 file for each, SHA256SUMS and the site, in ${dist}")
