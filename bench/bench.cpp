@@ -302,7 +302,8 @@ void print(const std::vector<Row>& rows)
     }
 }
 
-// Rows where tally must be at least `target` times as fast as the other.
+// Rows where tally must be at least `target` times as fast as the other;
+// a row without one (0) is shown, not held to it.
 void print_speed_ups(const std::vector<Row>& rows)
 {
     std::cout << "| case | tally | against | its time | tally faster by | pairs | target | met | its peak |\n"
@@ -312,9 +313,10 @@ void print_speed_ups(const std::vector<Row>& rows)
         for (const double r : c.ratios)
             by.push_back(1 / r);
         std::cout << "| " << c.what << " | " << seconds(c.tally_seconds) << " | " << c.against << " | "
-                  << seconds(c.other_seconds) << " | " << spread(by, 1) << " times | " << by.size()
-                  << " | at least " << fixed(target, 0) << " times | "
-                  << (median(by) >= target ? "yes" : "no") << " | " << mib(c.other_peak_kib) << " |\n";
+                  << seconds(c.other_seconds) << " | " << spread(by, 1) << " times | " << by.size() << " | "
+                  << (target > 0 ? "at least " + fixed(target, 0) + " times" : "-") << " | "
+                  << (target > 0 ? (median(by) >= target ? "yes" : "no") : "-") << " | "
+                  << mib(c.other_peak_kib) << " |\n";
     }
 }
 
@@ -441,7 +443,9 @@ int main(int argc, char** argv)
         std::cout << "\n";
     }
     if (with_python)
-        print_speed_ups({{python_large, 0, 5}, {python_short, 0, 50}});
+        // On a short word the one-liner's time is Python starting, which
+        // no program goes below: held against the minimal program instead.
+        print_speed_ups({{python_large, 0, 5}, {python_short, 0, 0}});
     else
         std::cout
             << "python3 was not found when the build was configured: no rows against the Python one-liner\n";
