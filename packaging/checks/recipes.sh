@@ -50,8 +50,14 @@ debian)
     lintian_justified "$changes" "$sources"
     # debian/rules asks for hardening=+all, so bindnow as well.
     blhc --bindnow build.log >blhc.log 2>&1 || fail "blhc finds the build's flags lacking: $(cat blhc.log)"
-    dpkg-deb --contents "$deb" | awk '{print $6}' | expect_files usr/bin/tally usr/share/man/man1/tally.1.gz \
-        usr/share/doc/tally/{README.md.gz,changelog.gz,changelog.Debian.gz,copyright} usr/share/lintian/overrides/tally
+    # The first upload's override of lintian's initial-upload-closes-no-bugs
+    # ships with the first version alone, which CHANGELOG.md then holds alone.
+    expected=(usr/bin/tally usr/share/man/man1/tally.1.gz
+        usr/share/doc/tally/{README.md.gz,changelog.gz,changelog.Debian.gz,copyright})
+    if (($(grep -c '^## ' "$sources/CHANGELOG.md") == 1)); then
+        expected+=(usr/share/lintian/overrides/tally)
+    fi
+    dpkg-deb --contents "$deb" | awk '{print $6}' | expect_files "${expected[@]}"
     [[ $(dpkg-deb -f "$deb" Multi-Arch) == foreign ]] || fail "$deb is not Multi-Arch: foreign"
     dpkg-deb -x "$deb" unpacked
     [[ $(readelf -d unpacked/usr/bin/tally) == *"(NEEDED)"*libstdc++* ]] || fail "$deb's tally is not linked dynamically"
