@@ -150,6 +150,18 @@ check_sums() {
     done
 }
 
+# Runs a command with the clock $1 days on: libfaketime preloaded as it
+# stands, not through its faketime wrapper, whose semaphore is named by its
+# process id. apt's methods, which run as _apt, cannot open that root's own
+# and leave ones of their own behind, and a wrapper whose id comes round to
+# one of theirs fails ("sem_open: File exists").
+days_on() {
+    local days=$1 library
+    shift
+    library=$(dpkg -L libfaketime | grep '/libfaketime\.so\.1$') || fail "libfaketime is not installed"
+    LD_PRELOAD=$library FAKETIME="+${days}d" "$@"
+}
+
 # A field of the apt repository's Release in the site at $1.
 release_field() {
     sed -n "s/^$2: //p" "$1/dists/stable/Release"

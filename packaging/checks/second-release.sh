@@ -99,14 +99,14 @@ DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" remove -y tally >>"$w
 # at that time; faketime moves the clock of apt and of the re-sign alike.
 until=$(date -u -d "$(release_field "$served" Valid-Until)" +%s)
 days=$(((until - $(date -u +%s)) / 86400 + 2))
-if output=$(faketime -f "+${days}d" apt-get "${apt_options[@]}" update 2>&1); then
+if output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1); then
     fail "apt-get update took a Release $days days on, past its Valid-Until: $output"
 fi
 [[ $output == *expired* ]] || fail "apt-get update refused a Release past its Valid-Until, but not as expired: $output"
-faketime -f "+${days}d" cmake -DTALLY_SITE="$served" -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_RESIGN=ON \
+days_on "$days" cmake -DTALLY_SITE="$served" -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_RESIGN=ON \
     -P "$source_copy/packaging/site.cmake" >"$work/resign.log" 2>&1 || fail "the re-sign command failed: $(cat "$work/resign.log")"
 chmod -R a+rX "$served"
-output=$(faketime -f "+${days}d" apt-get "${apt_options[@]}" update 2>&1) ||
+output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1) ||
     fail "apt-get update refused the re-signed Release $days days on: $output"
 (cd "$served" && find . -type f ! -path './dists/stable/Release' ! -path './dists/stable/InRelease' \
     ! -path './dists/stable/Release.gpg' -print0 | sort -z | xargs -0 sha256sum) >"$work/resigned.sums"

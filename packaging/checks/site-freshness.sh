@@ -39,14 +39,14 @@ replace_site "$dist" "$served"
 apt_client "$served"
 output=$(apt-get "${apt_options[@]}" update 2>&1) || fail "apt-get update refused the release's repository: $output"
 days=$(((until - now) / 86400 + 2))
-if output=$(faketime -f "+${days}d" apt-get "${apt_options[@]}" update 2>&1); then
+if output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1); then
     fail "apt-get update took the Release $days days on, past its Valid-Until: $output"
 fi
 [[ $output == *expired* ]] || fail "apt-get update refused a Release past its Valid-Until, but not as expired: $output"
-faketime -f "+${days}d" cmake -DTALLY_SITE="$served" -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_RESIGN=ON \
+days_on "$days" cmake -DTALLY_SITE="$served" -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_RESIGN=ON \
     -P "$TALLY_SOURCE/packaging/site.cmake" >resign.log 2>&1 || fail "the re-sign command failed: $(cat resign.log)"
 chmod -R a+rX "$served"
-output=$(faketime -f "+${days}d" apt-get "${apt_options[@]}" update 2>&1) ||
+output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1) ||
     fail "apt-get update refused the re-signed Release $days days on: $output"
 diff -r -q -x Release -x InRelease -x Release.gpg "$dist" "$served" >/dev/null ||
     fail "the re-sign command changed more than Release and its signatures: $(diff -r -q -x Release -x InRelease -x Release.gpg "$dist" "$served")"
