@@ -150,6 +150,25 @@ check_sums() {
     done
 }
 
+# Makes the tree in this folder the next version, $2 after $1, as a
+# publisher makes it: its number in CMakeLists.txt and its entry on top of
+# CHANGELOG.md, dated today, or the day after the newest entry where that
+# is today or later (Debian's changelog takes no entry as new that is no
+# newer than the one before it).
+next_version() {
+    local first=$1 next=$2 newest day
+    sed -i "s/^project(tally VERSION $first /project(tally VERSION $next /" CMakeLists.txt
+    newest=$(grep -m 1 -oE '^## [0-9][0-9.]* - [0-9]{4}-[0-9]{2}-[0-9]{2}' CHANGELOG.md | awk '{ print $4 }' || true)
+    day=$(date -u +%F)
+    if [[ -n $newest && ! $day > $newest ]]; then
+        day=$(date -u -d "$newest + 1 day" +%F)
+    fi
+    awk -v entry="## $next - $day" '
+        !done && /^## / { print entry "\n\n### Fixed\n\n- The next version, as a check makes it.\n"; done = 1 }
+        { print }' CHANGELOG.md >CHANGELOG.new
+    mv CHANGELOG.new CHANGELOG.md
+}
+
 # Runs a command with the clock $1 days on: libfaketime preloaded as it
 # stands, not through its faketime wrapper, whose semaphore is named by its
 # process id. apt's methods, which run as _apt, cannot open that root's own

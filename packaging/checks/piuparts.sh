@@ -4,7 +4,7 @@
 # checks' run installed and purged leaving nothing behind, then the upgrade
 # from it, VERSION-1 served from a local repository, to the next version's
 # package, built from the same sources with its version and changelog entry
-# as a publisher writes them (second-release.sh) and linted as the first
+# as a publisher writes them (lib.sh's next_version) and linted as the first
 # (lintian.sh: the first upload's override is gone with it). Both runs
 # start from one base made by mmdebstrap. Needs root, the network to the
 # mirror and this machine's dpkg database (the next build reads it); about
@@ -27,11 +27,7 @@ IFS=. read -r major minor patch <<<"$version"
 next=$major.$minor.$((patch + 1))
 (
     cd sources
-    sed -i "s/^project(tally VERSION $version /project(tally VERSION $next /" CMakeLists.txt
-    awk -v entry="## $next - $(date -u +%F)" '
-        !done && /^## / { print entry "\n\n### Fixed\n\n- The next version, as a check makes it.\n"; done = 1 }
-        { print }' CHANGELOG.md >CHANGELOG.new
-    mv CHANGELOG.new CHANGELOG.md
+    next_version "$version" "$next"
     cmake -DTALLY_MAINTAINER="$TALLY_MAINTAINER" -P packaging/recipes.cmake debian &&
         DEB_BUILD_OPTIONS="nocheck parallel=$jobs" offline dpkg-buildpackage -us -uc -b
 ) >build.log 2>&1 || fail "the build of $next-1 failed: $(tail -n 50 build.log)"

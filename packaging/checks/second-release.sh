@@ -41,11 +41,7 @@ cp -a "$dist" "$site1"
 # The next version, as a publisher writes it: its number and its entry.
 IFS=. read -r major minor patch <<<"$first"
 second=$major.$minor.$((patch + 1))
-sed -i "s/^project(tally VERSION $first /project(tally VERSION $second /" CMakeLists.txt
-awk -v entry="## $second - $(date -u +%F)" '
-    !done && /^## / { print entry "\n\n### Fixed\n\n- The next version, as a check makes it.\n"; done = 1 }
-    { print }' CHANGELOG.md >CHANGELOG.new
-mv CHANGELOG.new CHANGELOG.md
+next_version "$first" "$second"
 log=$work/release-$second.log
 if ! cmake -DTALLY_TARGETS="$targets" -DTALLY_RELEASE_URL="$TALLY_RELEASE_URL" -DTALLY_MAINTAINER="$TALLY_MAINTAINER" \
     -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_PREVIOUS_SITE="$site1" \
