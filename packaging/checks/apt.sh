@@ -6,8 +6,7 @@
 # fetched or changed.
 source "$(dirname "$0")/lib.sh"
 
-status=$(dpkg-query -W -f='${db:Status-Status}' tally 2>/dev/null || true)
-[[ $status != installed ]] || fail "tally is installed already: remove it first"
+! tally_installed || fail "tally is installed already: remove it first"
 served=$(public_folder)/site
 replace_site "$dist" "$served"
 apt_client "$served"
@@ -19,8 +18,9 @@ test "$(dpkg-query -W -f='${Version} ${Architecture}' tally)" = "$version $TALLY
     fail "apt installed another tally: $(dpkg-query -W -f='${Version} ${Architecture}' tally)"
 test "$(echo '  sodd' | tally)" = "d 2" || fail "tally installed by apt does not answer"
 apt-get "${apt_options[@]}" remove -y tally
-status=$(dpkg-query -W -f='${db:Status-Status}' tally 2>/dev/null || true)
-[[ $status != installed && ! -e /usr/bin/tally ]] || fail "apt did not remove tally"
+if tally_installed || [[ -e /usr/bin/tally ]]; then
+    fail "apt did not remove tally"
+fi
 
 # The repository read once, then with InRelease changed.
 sed -i 's/^Date: .*/Date: Thu, 01 Jan 2099 00:00:00 +0000/' "$served/dists/stable/InRelease"

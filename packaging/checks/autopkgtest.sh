@@ -11,8 +11,7 @@ source "$(dirname "$0")/lib.sh"
 arch=$(dpkg --print-architecture)
 changes=$TALLY_CHECKS_RUN/recipe.debian/tally_$version-1_$arch.changes
 [[ -f $changes ]] || fail "recipe.debian left no $changes: run it first"
-status=$(dpkg-query -W -f='${db:Status-Status}' tally 2>/dev/null || true)
-[[ $status != installed ]] || fail "tally is installed on this machine already: this check installs and removes it"
+! tally_installed || fail "tally is installed on this machine already: this check installs and removes it"
 
 on_exit dpkg --purge tally
 autopkgtest --output-dir "$scratch/out" "$changes" -- null >autopkgtest.log 2>&1 ||

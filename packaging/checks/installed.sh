@@ -5,8 +5,7 @@
 # nothing of it left once dpkg has removed it.
 source "$(dirname "$0")/lib.sh"
 
-status=$(dpkg-query -W -f='${db:Status-Status}' tally 2>/dev/null || true)
-[[ $status != installed ]] || fail "tally is installed already: remove it first"
+! tally_installed || fail "tally is installed already: remove it first"
 on_exit dpkg -r tally
 dpkg -i "$release/tally_${version}_$TALLY_DEB_ARCH.deb" || fail "dpkg -i failed"
 installed=$(dpkg -L tally)
@@ -28,5 +27,4 @@ dpkg -r tally || fail "dpkg -r failed"
 while read -r path; do
     [[ -d $path || ! -e $path ]] || fail "dpkg -r left $path behind"
 done <<<"$installed"
-status=$(dpkg-query -W -f='${db:Status-Status}' tally 2>/dev/null || true)
-[[ $status != installed ]] || fail "tally is still installed"
+! tally_installed || fail "tally is still installed"

@@ -150,6 +150,18 @@ check_sums() {
     done
 }
 
+# Whether this machine's dpkg has tally installed.
+tally_installed() {
+    [[ $(dpkg-query -W -f='${db:Status-Status}' tally 2>/dev/null || true) == installed ]]
+}
+
+# The version after $1, its last number one more.
+next_number() {
+    local major minor patch
+    IFS=. read -r major minor patch <<<"$1"
+    echo "$major.$minor.$((patch + 1))"
+}
+
 # Makes the tree in this folder the next version, $2 after $1, as a
 # publisher makes it: its number in CMakeLists.txt and its entry on top of
 # CHANGELOG.md, dated today, or the day after the newest entry where that

@@ -23,8 +23,7 @@ first_deb=$shared/tally_$version-1_$arch.deb
 # The next version, from the first's source package.
 dpkg-source -x "$shared/tally_$version-1.dsc" sources >dpkg-source.log 2>&1 ||
     fail "dpkg-source -x failed: $(cat dpkg-source.log)"
-IFS=. read -r major minor patch <<<"$version"
-next=$major.$minor.$((patch + 1))
+next=$(next_number "$version")
 (
     cd sources
     next_version "$version" "$next"

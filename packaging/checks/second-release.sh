@@ -20,8 +20,7 @@ work=$PWD
 
 private_gnupg
 
-status=$(dpkg-query -W -f='${db:Status-Status}' tally 2>/dev/null || true)
-[[ $status != installed ]] || fail "tally is installed on this machine already: this check installs and removes it"
+! tally_installed || fail "tally is installed on this machine already: this check installs and removes it"
 
 # What git tracks, as the tree has it now, or outside a checkout the tree
 # without its builds and releases.
@@ -39,8 +38,7 @@ site1=$work/site-$first
 cp -a "$dist" "$site1"
 
 # The next version, as a publisher writes it: its number and its entry.
-IFS=. read -r major minor patch <<<"$first"
-second=$major.$minor.$((patch + 1))
+second=$(next_number "$first")
 next_version "$first" "$second"
 log=$work/release-$second.log
 if ! cmake -DTALLY_TARGETS="$targets" -DTALLY_RELEASE_URL="$TALLY_RELEASE_URL" -DTALLY_MAINTAINER="$TALLY_MAINTAINER" \
