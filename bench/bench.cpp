@@ -24,7 +24,8 @@
 // ratios, printed with the middle half of them beside it. Every answer is
 // checked, and a wrong one stops the benchmark before it prints a figure.
 // It prints the ratios with the targets and verdicts, median wall times,
-// tally's throughput and the highest peak resident memory of any run.
+// tally's throughput and the highest peak resident memory of any run, and
+// the floor against the drain: how far the way of reading alone is from it.
 //
 // --short takes a few seconds, for CI: tally against the floor on a word of
 // 32 MiB from a file, and against the minimal program on a short word, with
@@ -395,6 +396,10 @@ int main(int argc, char** argv)
         compare("1 GiB word, file", tally(large), floor_of(large), from_file(large), large_pairs);
     const auto file_drain =
         compare("1 GiB word, file", tally(large), drain_file, from_file(large), large_pairs);
+    // The way of reading alone against the same drain: the floor reads as
+    // tally does and counts nothing, so no tally that reads so goes below it.
+    const auto floor_drain =
+        compare("1 GiB word, file", floor_of(large), drain_file, from_file(large), large_pairs);
     const auto pipe_floor =
         compare("1 GiB word, pipe", tally(large), floor_of(large), through_pipe(large), large_pairs);
     const auto pipe_drain =
@@ -435,6 +440,9 @@ int main(int argc, char** argv)
     std::cout << "\ntally's peak resident memory: " << small << " KiB for the 16 MiB word, " << big
               << " KiB for the 1 GiB word (target: at most 4 MiB, the same for both): "
               << (std::max(small, big) <= 4 * 1024 && flat ? "met" : "not met") << "\n"
+              << "the floor against the " << floor_drain.against
+              << " on the 1 GiB word from a file: " << spread(floor_drain.ratios, 2) << ", "
+              << floor_drain.ratios.size() << " pairs: what tally's way of reading costs before it counts\n"
               << "drain's block sizes tried, median of 3: from the file " << tried_file
               << "; through the pipe " << tried_pipe << "\n\n";
 
