@@ -440,7 +440,7 @@ int main(int argc, char** argv)
     std::cout << "\ntally's peak resident memory: " << small << " KiB for the 16 MiB word, " << big
               << " KiB for the 1 GiB word (target: at most 4 MiB, the same for both): "
               << (std::max(small, big) <= 4 * 1024 && flat ? "met" : "not met") << "\n"
-              << "the floor against the " << floor_drain.against
+              << "the floor against the " << floor_drain.against << ","
               << " on the 1 GiB word from a file: " << spread(floor_drain.ratios, 2) << ", "
               << floor_drain.ratios.size() << " pairs: what tally's way of reading costs before it counts\n"
               << "drain's block sizes tried, median of 3: from the file " << tried_file
