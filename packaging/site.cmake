@@ -180,7 +180,7 @@ endif()
 
 # The new version: the packages at the top, which SHA256SUMS lists, go into
 # a folder named for their version, which their .rpm files give with the
-# time they were built.
+# time they were built and their packager, the .deb files' maintainer too.
 if(NOT EXISTS ${site}/SHA256SUMS)
   message(FATAL_ERROR "site: ${site} holds no SHA256SUMS, and with it the packages of a version")
 endif()
@@ -193,15 +193,16 @@ list(FILTER debs INCLUDE REGEX "\\.deb$")
 if(NOT rpms OR NOT debs)
   message(FATAL_ERROR "site: ${site}/SHA256SUMS must list .deb and .rpm packages")
 endif()
-run(rpm -qp --qf "%{VERSION} %{BUILDTIME}\n" ${rpms})
+run(rpm -qp --qf "%{VERSION} %{BUILDTIME} %{PACKAGER}\n" ${rpms})
 string(REGEX MATCHALL "[^\n]+" stamps "${output}")
 list(REMOVE_DUPLICATES stamps)
 list(LENGTH stamps count)
-if(NOT count EQUAL 1 OR NOT stamps MATCHES "^([0-9][0-9A-Za-z.~+]*) ([0-9]+)$")
-  message(FATAL_ERROR "site: the .rpm files are not of one version and build time: ${stamps}")
+if(NOT count EQUAL 1 OR NOT stamps MATCHES "^([0-9][0-9A-Za-z.~+]*) ([0-9]+) (.*)$")
+  message(FATAL_ERROR "site: the .rpm files are not of one version, build time and packager: ${stamps}")
 endif()
 set(version ${CMAKE_MATCH_1})
 set(epoch ${CMAKE_MATCH_2})
+set(maintainer "${CMAKE_MATCH_3}")
 
 # Windows' names of its processor, from its target's file.
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
@@ -289,8 +290,6 @@ set(architectures ${debs})
 list(TRANSFORM architectures REPLACE "^.*_([a-z0-9]+)\\.deb$" "\\1")
 list(REMOVE_DUPLICATES architectures)
 list(SORT architectures)
-string(REPLACE "." "\\." version_pattern "${version}")
-set(maintainers "")
 foreach(arch IN LISTS architectures)
   set(index ${suite}/main/binary-${arch})
   run(apt-ftparchive --arch ${arch} packages .)
@@ -298,9 +297,6 @@ foreach(arch IN LISTS architectures)
   # apt's Filename is the path below the address.
   string(REPLACE "\nFilename: ./" "\nFilename: " output "${output}")
   file(WRITE ${site}/${index}/Packages "${output}")
-  string(REGEX MATCHALL "\nMaintainer: [^\n]*\n([^\n]+\n)*Filename: ${version_pattern}/" found "\n${output}")
-  list(TRANSFORM found REPLACE "^\nMaintainer: ([^\n]*)\n.*" "\\1")
-  list(APPEND maintainers ${found})
   # Its packages command writes the index alone, uncompressed.
   run(gzip -9nk ${index}/Packages)
 endforeach()
@@ -399,6 +395,7 @@ html_escape(url "${url}")
 # included, which it leaves out).
 if(NOT EXISTS ${site}/${version}/index.html)
   file(READ ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md changelog)
+  string(REPLACE "." "\\." version_pattern "${version}")
   if(changelog MATCHES "\n## ${version_pattern} - ([0-9-]+)\n(.*)")
     set(dated "Released on ${CMAKE_MATCH_1}")
   elseif(changelog MATCHES "\n## Unreleased\n(.*)")
@@ -461,13 +458,10 @@ configure_file(${templates}/index.html.in ${site}/index.html @ONLY)
 
 # The packages' maintainer is the project's address: a placeholder reaches
 # nobody.
-list(REMOVE_DUPLICATES maintainers)
-foreach(maintainer IN LISTS maintainers)
-  if(key AND maintainer MATCHES "@example\\.(org|com|net)>?$")
-    message(WARNING "site: signing packages whose maintainer is '${maintainer}', a placeholder: give the address "
-                    "that reaches the project as -DTALLY_MAINTAINER=\"Name <address>\" to the release")
-  endif()
-endforeach()
+if(key AND maintainer MATCHES "@example\\.(org|com|net)>?$")
+  message(WARNING "site: signing packages whose maintainer is '${maintainer}', a placeholder: give the address "
+                  "that reaches the project as -DTALLY_MAINTAINER=\"Name <address>\" to the release")
+endif()
 
 list(JOIN versions " " all)
 if(key)
