@@ -213,7 +213,11 @@ foreach(target IN LISTS targets)
     break()
   endif()
 endforeach()
-set(zip tally-${version}-windows-${windows_uname}.zip)
+# The Windows .zip's one folder, and its name, with Scoop's $version for any
+# version.
+set(zip_folder_pattern "tally-$version-windows-${windows_uname}")
+string(REPLACE "$version" "${version}" zip_folder "${zip_folder_pattern}")
+set(zip ${zip_folder}.zip)
 set(tarball tally-${version}.tar.gz)
 foreach(name IN ITEMS ${zip} ${tarball})
   if(NOT name IN_LIST sums)
@@ -336,8 +340,6 @@ foreach(text IN ITEMS summary tally_publisher tally_license)
     message(FATAL_ERROR "site: '${${text}}' (${text}) would need quoting in the manifests")
   endif()
 endforeach()
-set(publisher ${tally_publisher})
-set(license ${tally_license})
 
 # winget: the new version's three manifests where winget's community
 # repository keeps them, manifests/<first letter of the publisher>/
@@ -350,8 +352,7 @@ set(winget_folder winget/manifests/${letter}/${tally_winget_publisher}/${tally_w
 set(manifests ${site}/${winget_folder}/${version})
 set(manifest_version 1.10.0)
 file(SHA256 ${site}/${version}/${zip} zip_sum)
-string(TOUPPER ${zip_sum} zip_sum_upper)
-string(REGEX REPLACE "\\.zip$" "" zip_folder ${zip})
+string(TOUPPER ${zip_sum} zip_sum)
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 string(TIMESTAMP day "%Y-%m-%d" UTC)
 unset(ENV{SOURCE_DATE_EPOCH})
@@ -364,15 +365,9 @@ endif()
 # Scoop: the newest version's .zip as it is, tally.exe in its one folder. A
 # bucket that copies the manifest reads the newest version from the site's
 # own, and the .zip's hash from that version's SHA256SUMS.
-block(SCOPE_FOR VARIABLES)
-  set(version ${newest})
-  set(zip tally-${newest}-windows-${windows_uname}.zip)
-  file(SHA256 ${site}/${newest}/${zip} zip_sum)
-  string(REGEX REPLACE "\\.zip$" "" zip_folder ${zip})
-  string(REPLACE "${newest}" "$version" zip_pattern "${zip}")
-  string(REPLACE "${newest}" "$version" zip_folder_pattern "${zip_folder}")
-  configure_file(${templates}/tally.json.in ${site}/tally.json @ONLY)
-endblock()
+string(REPLACE "$version" "${newest}" newest_folder "${zip_folder_pattern}")
+file(SHA256 ${site}/${newest}/${newest_folder}.zip newest_sum)
+configure_file(${templates}/tally.json.in ${site}/tally.json @ONLY)
 
 # The pages, in HTML of the templates' own, with every text put in escaped.
 function(html_escape out text)
