@@ -315,7 +315,6 @@ configure_file(${templates}/tally.sources.in ${site}/tally.sources @ONLY)
 # versions are the previous site's, as they are. The repository's metadata
 # records each file's time, which is its package's build time.
 file(MAKE_DIRECTORY ${site}/rpm)
-file(GLOB rpms RELATIVE ${site}/${version} ${site}/${version}/*.rpm)
 foreach(rpm IN LISTS rpms)
   file(COPY_FILE ${site}/${version}/${rpm} ${site}/rpm/${rpm})
 endforeach()
