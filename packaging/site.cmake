@@ -368,7 +368,8 @@ string(REPLACE "$version" "${newest}" newest_folder "${zip_folder_pattern}")
 file(SHA256 ${site}/${newest}/${newest_folder}.zip newest_sum)
 configure_file(${templates}/tally.json.in ${site}/tally.json @ONLY)
 
-# The pages, in HTML of the templates' own, with every text put in escaped.
+# The pages, in HTML of the templates' own, with every text put in escaped
+# but the address, which holds nothing to escape.
 function(html_escape out text)
   string(REPLACE "&" "&amp;" text "${text}")
   string(REPLACE "<" "&lt;" text "${text}")
@@ -380,7 +381,6 @@ file(READ ${templates}/style.css style)
 html_escape(summary "${summary}")
 html_escape(long "${long}")
 set(long "<p>${long}</p>")
-html_escape(url "${url}")
 
 # The version's page: its files, what each is for, and its entry in
 # CHANGELOG.md, which cmark renders, escaping what it holds (raw HTML
@@ -417,16 +417,15 @@ if(NOT EXISTS ${site}/${version}/index.html)
     endif()
     file(SIZE ${site}/${version}/${name} size)
     file(SHA256 ${site}/${version}/${name} sum)
+    html_escape(shown "${name}")
     set(checks "")
     foreach(check IN ITEMS sha256 asc)
       if(EXISTS ${site}/${version}/${name}.${check})
-        html_escape(shown "${name}.${check}")
-        string(APPEND checks " <a href=\"${shown}\">${shown}</a>")
+        string(APPEND checks " <a href=\"${shown}.${check}\">${shown}.${check}</a>")
       endif()
     endforeach()
     string(STRIP "${checks}" checks)
-    html_escape(name "${name}")
-    string(APPEND files "<tr><td><a href=\"${name}\">${name}</a></td><td>${for}</td><td>${size} bytes</td>"
+    string(APPEND files "<tr><td><a href=\"${shown}\">${shown}</a></td><td>${for}</td><td>${size} bytes</td>"
            "<td class=\"sum\">${sum}</td><td>${checks}</td></tr>\n")
   endforeach()
   string(STRIP "${files}" files)
