@@ -455,13 +455,12 @@ if(key AND maintainer MATCHES "@example\\.(org|com|net)>?$")
 endif()
 
 list(JOIN versions " " all)
-if(key)
-  message(STATUS "site: ${site} is an apt and a dnf repository with Scoop and winget manifests of tally ${all}, "
-                 "signed with ${fingerprint}")
-else()
-  message(STATUS "site: ${site} is an apt and a dnf repository with Scoop and winget manifests of tally ${all}, "
-                 "UNSIGNED: apt and dnf refuse it as it is; give -DTALLY_SIGNING_KEY=KEYID to sign")
+set(signed "signed with ${fingerprint}")
+if(NOT key)
+  set(signed "UNSIGNED: apt and dnf refuse it as it is; give -DTALLY_SIGNING_KEY=KEYID to sign")
 endif()
+message(STATUS "site: ${site} is an apt and a dnf repository with Scoop and winget manifests of tally ${all}, "
+               "${signed}")
 if(TALLY_SNAPSHOT)
   message(STATUS "site: ${version} is a snapshot, not a release")
 endif()
