@@ -96,7 +96,8 @@ function(run)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# rpmsign is told which gpg to run, so gpg is found by its full name.
+# rpmsign is told which gpg (Debian's rpm names a gpg2 that Debian lacks),
+# so gpg is found by its full name.
 find_program(gpg_program gpg NO_CACHE)
 set(gpg ${gpg_program} --batch --yes --local-user ${key} --digest-algo SHA512)
 if(key)
@@ -319,7 +320,6 @@ foreach(rpm IN LISTS rpms)
   file(COPY_FILE ${site}/${version}/${rpm} ${site}/rpm/${rpm})
 endforeach()
 list(TRANSFORM rpms PREPEND rpm/)
-# rpmsign is told which gpg: Debian's rpm names a gpg2 that Debian lacks.
 if(key)
   run(rpmsign --addsign --define "_gpg_name ${key}" --define "__gpg ${gpg_program}" ${rpms})
 endif()
