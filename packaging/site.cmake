@@ -122,13 +122,11 @@ if(key)
     list(TRANSFORM listed TOUPPER)
   endif()
   if(NOT fingerprint IN_LIST listed)
-    if(listed)
-      list(JOIN listed ", " named)
-      set(named "it lists ${named}")
-    else()
-      set(named "it lists no key")
+    list(JOIN listed ", " named)
+    if(NOT named)
+      set(named "no key")
     endif()
-    message(WARNING "site: signing with the key ${fingerprint}, which ${keys_file} does not list (${named}): "
+    message(WARNING "site: signing with the key ${fingerprint}, which ${keys_file} does not list (it lists ${named}): "
                     "users who compare the key with KEYS, as the README tells them, will refuse it. If it is the "
                     "project's key, write its fingerprint there.")
   endif()
