@@ -132,9 +132,8 @@ if(key)
   endif()
 endif()
 
-# apt's Release over the indexes in dists/stable/, dated now and valid for
-# TALLY_VALID_DAYS, then signed: a copy served long after, or replayed, is
-# refused once past its Valid-Until.
+# apt's Release over the indexes in dists/stable/, signed: a copy served
+# long after, or replayed, is refused once past its Valid-Until.
 set(suite dists/stable)
 function(sign_release architectures description)
   # Further options to apt-ftparchive, as ARGN.
@@ -235,8 +234,7 @@ endforeach()
 file(REMOVE_RECURSE ${site}/dists ${site}/rpm ${site}/winget)
 file(REMOVE ${site}/tally.sources ${site}/tally.repo ${site}/tally.json ${site}/signing-key.asc ${site}/index.html)
 
-# The previous site, the release's dist/ or a copy of the published one:
-# every file of it but the indexes over all versions, as it is.
+# The previous site's files but the indexes over all versions, as they are.
 set(made_anew "^(${suite}/(Release|InRelease|Release\\.gpg|main/binary-[^/]+/Packages(\\.gz)?)|rpm/repodata/.*"
               "|tally\\.sources|tally\\.repo|tally\\.json|signing-key\\.asc|index\\.html)$")
 string(JOIN "" made_anew ${made_anew})
@@ -427,8 +425,7 @@ if(NOT EXISTS ${site}/${version}/index.html)
   configure_file(${templates}/version.html.in ${site}/${version}/index.html @ONLY)
 endif()
 
-# The site's page, made anew: what tally is, how to install it, every
-# version, newest first.
+# The site's page, made anew, with every version newest first.
 if(NOT newest STREQUAL version)
   set(snapshot "")
 endif()
