@@ -96,7 +96,8 @@ function(run)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# rpmsign is told which gpg to run, so gpg is found by its full name.
+# rpmsign is told which gpg (Debian's rpm names a gpg2 that Debian lacks),
+# so gpg is found by its full name.
 find_program(gpg_program gpg NO_CACHE)
 set(gpg ${gpg_program} --batch --yes --local-user ${key} --digest-algo SHA512)
 if(key)
@@ -116,31 +117,23 @@ if(key)
   get_filename_component(keys_file ${CMAKE_CURRENT_LIST_DIR}/../KEYS ABSOLUTE)
   set(listed "")
   if(EXISTS ${keys_file})
-    file(STRINGS ${keys_file} lines)
-    foreach(line IN LISTS lines)
-      string(REPLACE " " "" line "${line}")
-      string(TOUPPER "${line}" line)
-      if(line MATCHES "^[0-9A-F]+$")
-        list(APPEND listed ${line})
-      endif()
-    endforeach()
+    file(STRINGS ${keys_file} listed REGEX "^ *[0-9A-Fa-f][0-9A-Fa-f ]*$")
+    list(TRANSFORM listed REPLACE " " "")
+    list(TRANSFORM listed TOUPPER)
   endif()
   if(NOT fingerprint IN_LIST listed)
-    if(listed)
-      list(JOIN listed ", " named)
-      set(named "it lists ${named}")
-    else()
-      set(named "it lists no key")
+    list(JOIN listed ", " named)
+    if(NOT named)
+      set(named "no key")
     endif()
-    message(WARNING "site: signing with the key ${fingerprint}, which ${keys_file} does not list (${named}): "
+    message(WARNING "site: signing with the key ${fingerprint}, which ${keys_file} does not list (it lists ${named}): "
                     "users who compare the key with KEYS, as the README tells them, will refuse it. If it is the "
                     "project's key, write its fingerprint there.")
   endif()
 endif()
 
-# apt's Release over the indexes in dists/stable/, dated now and valid for
-# TALLY_VALID_DAYS, then signed: a copy served long after, or replayed, is
-# refused once past its Valid-Until.
+# apt's Release over the indexes in dists/stable/, signed: a copy served
+# long after, or replayed, is refused once past its Valid-Until.
 set(suite dists/stable)
 function(sign_release architectures description)
   # Further options to apt-ftparchive, as ARGN.
@@ -152,36 +145,29 @@ function(sign_release architectures description)
       -o ${release}::Codename=stable -o ${release}::Components=main -o "${release}::Architectures=${architectures}"
       -o ${release}::ValidTime=${seconds} -o ${release}::Acquire-By-Hash=yes
       -o "${release}::Description=${description}" ${ARGN} release ${suite})
-  string(REGEX MATCH "\nDate: [^\n]+" date "${output}")
-  string(REGEX MATCH "\nValid-Until: [^\n]+" valid_until "${output}")
-  if(NOT date OR NOT valid_until)
+  if(NOT output MATCHES "\nDate: ([^\n]+)\n(.*\n)?Valid-Until: ([^\n]+)")
     message(FATAL_ERROR "site: apt-ftparchive wrote a Release without Date and Valid-Until:\n${output}")
   endif()
-  string(REGEX REPLACE "^\n[^ ]+ " "" date "${date}")
-  string(REGEX REPLACE "^\n[^ ]+ " "" valid_until "${valid_until}")
+  set(dated "dated ${CMAKE_MATCH_1} and valid until ${CMAKE_MATCH_3}")
   file(WRITE ${site}/${suite}/Release "${output}")
-  file(REMOVE ${site}/${suite}/InRelease ${site}/${suite}/Release.gpg)
   if(key)
     run(${gpg} --clearsign --output ${suite}/InRelease ${suite}/Release)
     run(${gpg} --armor --detach-sign --output ${suite}/Release.gpg ${suite}/Release)
   endif()
-  message(STATUS "site: ${suite}/Release is dated ${date} and valid until ${valid_until}")
+  message(STATUS "site: ${suite}/Release is ${dated}")
 endfunction()
 
 if(TALLY_RESIGN)
   if(NOT EXISTS ${site}/${suite}/Release)
     message(FATAL_ERROR "site: ${site} holds no ${suite}/Release to re-sign")
   endif()
-  file(STRINGS ${site}/${suite}/Release fields REGEX "^(Architectures|Description): ")
-  set(architectures "")
+  file(READ ${site}/${suite}/Release release)
+  string(REGEX MATCH "\nArchitectures: ([^\n]*)" architectures "\n${release}")
+  set(architectures "${CMAKE_MATCH_1}")
   set(description "tally")
-  foreach(field IN LISTS fields)
-    if(field MATCHES "^Architectures: (.*)")
-      set(architectures "${CMAKE_MATCH_1}")
-    elseif(field MATCHES "^Description: (.*)")
-      set(description "${CMAKE_MATCH_1}")
-    endif()
-  endforeach()
+  if("\n${release}" MATCHES "\nDescription: ([^\n]*)")
+    set(description "${CMAKE_MATCH_1}")
+  endif()
   sign_release("${architectures}" "${description}")
   message(STATUS "site: upload ${suite}/Release, ${suite}/InRelease and ${suite}/Release.gpg; nothing else changed")
   return()
@@ -189,7 +175,7 @@ endif()
 
 # The new version: the packages at the top, which SHA256SUMS lists, go into
 # a folder named for their version, which their .rpm files give with the
-# time they were built.
+# time they were built and their packager, the .deb files' maintainer too.
 if(NOT EXISTS ${site}/SHA256SUMS)
   message(FATAL_ERROR "site: ${site} holds no SHA256SUMS, and with it the packages of a version")
 endif()
@@ -202,28 +188,31 @@ list(FILTER debs INCLUDE REGEX "\\.deb$")
 if(NOT rpms OR NOT debs)
   message(FATAL_ERROR "site: ${site}/SHA256SUMS must list .deb and .rpm packages")
 endif()
-run(rpm -qp --qf "%{VERSION} %{BUILDTIME}\n" ${rpms})
+run(rpm -qp --qf "%{VERSION} %{BUILDTIME} %{PACKAGER}\n" ${rpms})
 string(REGEX MATCHALL "[^\n]+" stamps "${output}")
 list(REMOVE_DUPLICATES stamps)
 list(LENGTH stamps count)
-if(NOT count EQUAL 1 OR NOT stamps MATCHES "^([0-9][0-9A-Za-z.~+]*) ([0-9]+)$")
-  message(FATAL_ERROR "site: the .rpm files are not of one version and build time: ${stamps}")
+if(NOT count EQUAL 1 OR NOT stamps MATCHES "^([0-9][0-9A-Za-z.~+]*) ([0-9]+) (.*)$")
+  message(FATAL_ERROR "site: the .rpm files are not of one version, build time and packager: ${stamps}")
 endif()
 set(version ${CMAKE_MATCH_1})
 set(epoch ${CMAKE_MATCH_2})
+set(maintainer "${CMAKE_MATCH_3}")
 
 # Windows' names of its processor, from its target's file.
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
 tally_targets(targets)
 foreach(target IN LISTS targets)
-  tally_target_facts(${target} target)
-  if(target_system STREQUAL "Windows")
-    set(windows_uname ${target_uname})
-    set(winget_arch ${target_winget_arch})
-    set(scoop_arch ${target_scoop_arch})
+  tally_target_facts(${target} windows)
+  if(windows_system STREQUAL "Windows")
+    break()
   endif()
 endforeach()
-set(zip tally-${version}-windows-${windows_uname}.zip)
+# The Windows .zip's one folder, and its name, with Scoop's $version for any
+# version.
+set(zip_folder_pattern "tally-$version-windows-${windows_uname}")
+string(REPLACE "$version" "${version}" zip_folder "${zip_folder_pattern}")
+set(zip ${zip_folder}.zip)
 set(tarball tally-${version}.tar.gz)
 foreach(name IN ITEMS ${zip} ${tarball})
   if(NOT name IN_LIST sums)
@@ -245,8 +234,7 @@ endforeach()
 file(REMOVE_RECURSE ${site}/dists ${site}/rpm ${site}/winget)
 file(REMOVE ${site}/tally.sources ${site}/tally.repo ${site}/tally.json ${site}/signing-key.asc ${site}/index.html)
 
-# The previous site, the release's dist/ or a copy of the published one:
-# every file of it but the indexes over all versions, as it is.
+# The previous site's files but the indexes over all versions, as they are.
 set(made_anew "^(${suite}/(Release|InRelease|Release\\.gpg|main/binary-[^/]+/Packages(\\.gz)?)|rpm/repodata/.*"
               "|tally\\.sources|tally\\.repo|tally\\.json|signing-key\\.asc|index\\.html)$")
 string(JOIN "" made_anew ${made_anew})
@@ -298,8 +286,6 @@ set(architectures ${debs})
 list(TRANSFORM architectures REPLACE "^.*_([a-z0-9]+)\\.deb$" "\\1")
 list(REMOVE_DUPLICATES architectures)
 list(SORT architectures)
-string(REPLACE "." "\\." version_pattern "${version}")
-set(maintainers "")
 foreach(arch IN LISTS architectures)
   set(index ${suite}/main/binary-${arch})
   run(apt-ftparchive --arch ${arch} packages .)
@@ -307,18 +293,15 @@ foreach(arch IN LISTS architectures)
   # apt's Filename is the path below the address.
   string(REPLACE "\nFilename: ./" "\nFilename: " output "${output}")
   file(WRITE ${site}/${index}/Packages "${output}")
-  string(REGEX MATCHALL "\nMaintainer: [^\n]*\n([^\n]+\n)*Filename: ${version_pattern}/" found "\n${output}")
-  list(TRANSFORM found REPLACE "^\nMaintainer: ([^\n]*)\n.*" "\\1")
-  list(APPEND maintainers ${found})
   # Its packages command writes the index alone, uncompressed.
   run(gzip -9nk ${index}/Packages)
 endforeach()
 list(JOIN architectures " " architectures)
-set(description "tally ${version}")
+set(snapshot "")
 if(TALLY_SNAPSHOT)
-  set(description "tally ${version}, a snapshot: not a release")
+  set(snapshot ", a snapshot: not a release")
 endif()
-sign_release("${architectures}" "${description}" -o APT::FTPArchive::DoByHash=1)
+sign_release("${architectures}" "tally ${version}${snapshot}" -o APT::FTPArchive::DoByHash=1)
 set(templates ${CMAKE_CURRENT_LIST_DIR}/site)
 configure_file(${templates}/tally.sources.in ${site}/tally.sources @ONLY)
 
@@ -326,12 +309,10 @@ configure_file(${templates}/tally.sources.in ${site}/tally.sources @ONLY)
 # versions are the previous site's, as they are. The repository's metadata
 # records each file's time, which is its package's build time.
 file(MAKE_DIRECTORY ${site}/rpm)
-file(GLOB rpms RELATIVE ${site}/${version} ${site}/${version}/*.rpm)
 foreach(rpm IN LISTS rpms)
   file(COPY_FILE ${site}/${version}/${rpm} ${site}/rpm/${rpm})
 endforeach()
 list(TRANSFORM rpms PREPEND rpm/)
-# rpmsign is told which gpg: Debian's rpm names a gpg2 that Debian lacks.
 if(key)
   run(rpmsign --addsign --define "_gpg_name ${key}" --define "__gpg ${gpg_program}" ${rpms})
 endif()
@@ -351,8 +332,6 @@ foreach(text IN ITEMS summary tally_publisher tally_license)
     message(FATAL_ERROR "site: '${${text}}' (${text}) would need quoting in the manifests")
   endif()
 endforeach()
-set(publisher ${tally_publisher})
-set(license ${tally_license})
 
 # winget: the new version's three manifests where winget's community
 # repository keeps them, manifests/<first letter of the publisher>/
@@ -365,8 +344,7 @@ set(winget_folder winget/manifests/${letter}/${tally_winget_publisher}/${tally_w
 set(manifests ${site}/${winget_folder}/${version})
 set(manifest_version 1.10.0)
 file(SHA256 ${site}/${version}/${zip} zip_sum)
-string(TOUPPER ${zip_sum} zip_sum_upper)
-string(REGEX REPLACE "\\.zip$" "" zip_folder ${zip})
+string(TOUPPER ${zip_sum} zip_sum)
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 string(TIMESTAMP day "%Y-%m-%d" UTC)
 unset(ENV{SOURCE_DATE_EPOCH})
@@ -379,17 +357,12 @@ endif()
 # Scoop: the newest version's .zip as it is, tally.exe in its one folder. A
 # bucket that copies the manifest reads the newest version from the site's
 # own, and the .zip's hash from that version's SHA256SUMS.
-block(SCOPE_FOR VARIABLES)
-  set(version ${newest})
-  set(zip tally-${newest}-windows-${windows_uname}.zip)
-  file(SHA256 ${site}/${newest}/${zip} zip_sum)
-  string(REGEX REPLACE "\\.zip$" "" zip_folder ${zip})
-  string(REPLACE "${newest}" "$version" zip_pattern "${zip}")
-  string(REPLACE "${newest}" "$version" zip_folder_pattern "${zip_folder}")
-  configure_file(${templates}/tally.json.in ${site}/tally.json @ONLY)
-endblock()
+string(REPLACE "$version" "${newest}" newest_folder "${zip_folder_pattern}")
+file(SHA256 ${site}/${newest}/${newest_folder}.zip newest_sum)
+configure_file(${templates}/tally.json.in ${site}/tally.json @ONLY)
 
-# The pages, in HTML of the templates' own, with every text put in escaped.
+# The pages, in HTML of the templates' own, with every text put in escaped
+# but the address, which holds nothing to escape.
 function(html_escape out text)
   string(REPLACE "&" "&amp;" text "${text}")
   string(REPLACE "<" "&lt;" text "${text}")
@@ -401,17 +374,13 @@ file(READ ${templates}/style.css style)
 html_escape(summary "${summary}")
 html_escape(long "${long}")
 set(long "<p>${long}</p>")
-html_escape(url "${url}")
-set(snapshot "")
-if(TALLY_SNAPSHOT)
-  set(snapshot ", a snapshot: not a release")
-endif()
 
 # The version's page: its files, what each is for, and its entry in
 # CHANGELOG.md, which cmark renders, escaping what it holds (raw HTML
 # included, which it leaves out).
 if(NOT EXISTS ${site}/${version}/index.html)
   file(READ ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md changelog)
+  string(REPLACE "." "\\." version_pattern "${version}")
   if(changelog MATCHES "\n## ${version_pattern} - ([0-9-]+)\n(.*)")
     set(dated "Released on ${CMAKE_MATCH_1}")
   elseif(changelog MATCHES "\n## Unreleased\n(.*)")
@@ -441,24 +410,22 @@ if(NOT EXISTS ${site}/${version}/index.html)
     endif()
     file(SIZE ${site}/${version}/${name} size)
     file(SHA256 ${site}/${version}/${name} sum)
+    html_escape(shown "${name}")
     set(checks "")
     foreach(check IN ITEMS sha256 asc)
       if(EXISTS ${site}/${version}/${name}.${check})
-        html_escape(shown "${name}.${check}")
-        string(APPEND checks " <a href=\"${shown}\">${shown}</a>")
+        string(APPEND checks " <a href=\"${shown}.${check}\">${shown}.${check}</a>")
       endif()
     endforeach()
     string(STRIP "${checks}" checks)
-    html_escape(name "${name}")
-    string(APPEND files "<tr><td><a href=\"${name}\">${name}</a></td><td>${for}</td><td>${size} bytes</td>"
+    string(APPEND files "<tr><td><a href=\"${shown}\">${shown}</a></td><td>${for}</td><td>${size} bytes</td>"
            "<td class=\"sum\">${sum}</td><td>${checks}</td></tr>\n")
   endforeach()
   string(STRIP "${files}" files)
   configure_file(${templates}/version.html.in ${site}/${version}/index.html @ONLY)
 endif()
 
-# The site's page, made anew: what tally is, how to install it, every
-# version, newest first.
+# The site's page, made anew, with every version newest first.
 if(NOT newest STREQUAL version)
   set(snapshot "")
 endif()
@@ -474,22 +441,18 @@ configure_file(${templates}/index.html.in ${site}/index.html @ONLY)
 
 # The packages' maintainer is the project's address: a placeholder reaches
 # nobody.
-list(REMOVE_DUPLICATES maintainers)
-foreach(maintainer IN LISTS maintainers)
-  if(key AND maintainer MATCHES "@example\\.(org|com|net)>?$")
-    message(WARNING "site: signing packages whose maintainer is '${maintainer}', a placeholder: give the address "
-                    "that reaches the project as -DTALLY_MAINTAINER=\"Name <address>\" to the release")
-  endif()
-endforeach()
+if(key AND maintainer MATCHES "@example\\.(org|com|net)>?$")
+  message(WARNING "site: signing packages whose maintainer is '${maintainer}', a placeholder: give the address "
+                  "that reaches the project as -DTALLY_MAINTAINER=\"Name <address>\" to the release")
+endif()
 
 list(JOIN versions " " all)
-if(key)
-  message(STATUS "site: ${site} is an apt and a dnf repository with Scoop and winget manifests of tally ${all}, "
-                 "signed with ${fingerprint}")
-else()
-  message(STATUS "site: ${site} is an apt and a dnf repository with Scoop and winget manifests of tally ${all}, "
-                 "UNSIGNED: apt and dnf refuse it as it is; give -DTALLY_SIGNING_KEY=KEYID to sign")
+set(signed "signed with ${fingerprint}")
+if(NOT key)
+  set(signed "UNSIGNED: apt and dnf refuse it as it is; give -DTALLY_SIGNING_KEY=KEYID to sign")
 endif()
+message(STATUS "site: ${site} is an apt and a dnf repository with Scoop and winget manifests of tally ${all}, "
+               "${signed}")
 if(TALLY_SNAPSHOT)
   message(STATUS "site: ${version} is a snapshot, not a release")
 endif()
