@@ -9,12 +9,11 @@
 
 set(tally_notices "")
 set(tally_built_using "")
-find_program(TALLY_DPKG dpkg)
 find_program(TALLY_DPKG_QUERY dpkg-query)
 if(NOT tally_static)
   return()
 endif()
-if(NOT TALLY_DPKG OR NOT TALLY_DPKG_QUERY)
+if(NOT TALLY_DPKG_QUERY)
   message(STATUS "No dpkg here: the packages carry no notices of what tally embeds")
   return()
 endif()
@@ -36,11 +35,11 @@ if(NOT traced OR NOT files)
   return()
 endif()
 
-# dpkg -S answers "package[:arch]: path" for each file that a package owns.
-execute_process(COMMAND ${TALLY_DPKG} -S ${files} OUTPUT_VARIABLE owners ERROR_QUIET)
+# dpkg-query -S answers "package[:arch]: path" for each file that a package
+# owns.
+execute_process(COMMAND ${TALLY_DPKG_QUERY} -S ${files} OUTPUT_VARIABLE owners ERROR_QUIET)
 string(REGEX MATCHALL "(^|\n)[^:\n]+" owners "${owners}")
 list(TRANSFORM owners STRIP)
-list(TRANSFORM owners REPLACE ":.*" "")
 list(SORT owners)
 list(REMOVE_DUPLICATES owners)
 
