@@ -12,7 +12,8 @@
 # 1970) of the newest entry, tally_changelog_versions (newest first) and,
 # for each VERSION there, tally_changelog_date_VERSION (Debian's form) and
 # tally_changelog_notes_VERSION (Debian's form of the notes).
-# tally_debian_changelog(FILE CONTACT) writes Debian's changelog of them all.
+# tally_debian_changelog(FILE CONTACT [REVISION]) writes Debian's changelog
+# of them all, tally_rpm_changelog(OUT CONTACT RELEASE) sets OUT to rpm's.
 
 set(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
@@ -46,8 +47,8 @@ foreach(line IN LISTS lines)
       set(tally_changelog_notes_${entry} "  * Snapshot: not released yet.\n")
     elseif(line MATCHES "^## ([0-9][0-9.]*) - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
       set(entry ${CMAKE_MATCH_1})
-      set(iso_${entry} ${CMAKE_MATCH_2})
-      tally_date(tally_changelog_date_${entry} ${iso_${entry}} -R)
+      set(day ${CMAKE_MATCH_2})
+      tally_date(tally_changelog_date_${entry} ${day} -R)
       if(tally_unreleased AND NOT entry VERSION_LESS PROJECT_VERSION)
         message(FATAL_ERROR "CHANGELOG.md has an Unreleased section, but the project's version, ${PROJECT_VERSION}, "
                             "is not newer than its release ${entry}: set the next version in CMakeLists.txt")
@@ -61,6 +62,8 @@ foreach(line IN LISTS lines)
       endif()
       if(NOT newest_released)
         set(newest_released ${entry})
+        set(tally_release_date ${day})
+        tally_date(tally_release_epoch ${day} +%s)
       endif()
       set(last_released ${entry})
       set(tally_changelog_notes_${entry} "")
@@ -105,8 +108,7 @@ if(tally_unreleased)
   # Its day's midnight: Unix time counts every day as 86400 seconds.
   math(EXPR epoch "${epoch} / 86400 * 86400")
   if(newest_released)
-    tally_date(released ${iso_${newest_released}} +%s)
-    math(EXPR next_day "${released} + 86400")
+    math(EXPR next_day "${tally_release_epoch} + 86400")
     if(epoch LESS next_day)
       set(epoch ${next_day})
     endif()
@@ -114,16 +116,12 @@ if(tally_unreleased)
   set(tally_release_epoch ${epoch})
   tally_date(tally_release_date @${epoch} +%F)
   tally_date(tally_changelog_date_${PROJECT_VERSION} @${epoch} -R)
-else()
-  set(tally_release_date ${iso_${newest_released}})
-  tally_date(tally_release_epoch ${tally_release_date} +%s)
 endif()
 
-# Debian's changelog, one entry of changelog.in for each version, newest
-# first, each version followed by `revision` where one is given ("-1" for a
-# package built from the source tarball); file(CONFIGURE) writes the file
-# only when it changes, so that a configure does not make the packages
-# again.
+# One entry of changelog.in for each version, followed by the revision
+# where one is given ("-1" for a package built from the source tarball);
+# file(CONFIGURE) writes the file only when it changes, so that a configure
+# does not make the packages again.
 function(tally_debian_changelog file tally_entry_contact)
   set(tally_entry_revision "${ARGV2}")
   file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/changelog.in template)
@@ -143,8 +141,7 @@ function(tally_debian_changelog file tally_entry_contact)
   file(CONFIGURE OUTPUT ${file} CONTENT "@text@" @ONLY)
 endfunction()
 
-# Sets `out` to rpm's changelog, each version newest first as
-# VERSION-RELEASE.
+# Each version as VERSION-RELEASE.
 function(tally_rpm_changelog out contact release)
   set(text "")
   foreach(version IN LISTS tally_changelog_versions)
