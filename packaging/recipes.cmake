@@ -84,8 +84,7 @@ if(recipe STREQUAL "debian")
   string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]*)" tally_copyright "${licence}")
   set(tally_copyright "${CMAKE_MATCH_1}")
   tally_debian_text(tally_license_text "${licence}")
-  # debian/watch, checking signatures with the key that TALLY_UPSTREAM_KEY
-  # gives where KEYS lists it.
+  # debian/watch, with the key where given (see the top).
   string(CONCAT tally_watch_note "# No upstream key was given (KEYS lists none yet): no signature is checked, since\n"
                 "# lintian calls a signature check without debian/upstream/signing-key.asc an error.\n")
   set(tally_watch_opts "")

@@ -6,8 +6,7 @@
 # `processor`, `system`, the target's facts and the changelog's date and
 # notes known.
 
-# The address that the release is served at, which the package names as the
-# project's own.
+# The package names it as the project's own.
 set(TALLY_RELEASE_URL "${tally_default_url}" CACHE STRING "The address that the release's dist/ is served at")
 
 # rpm's name for the architecture is the target's (see CMakeLists.txt here):
@@ -20,7 +19,7 @@ endif()
 list(APPEND CPACK_GENERATOR RPM)
 set(CPACK_RPM_PACKAGE_ARCHITECTURE ${tally_rpm_arch})
 set(CPACK_RPM_PACKAGE_RELEASE 1)
-# rpmbuild's own name for it, NAME-VERSION-RELEASE.ARCH.rpm.
+# Named by rpmbuild, as the top says.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_LICENSE ${tally_license})
 set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
