@@ -46,9 +46,9 @@ list(REMOVE_DUPLICATES owners)
 set(notices "tally embeds, linked statically, code from these packages of the system that it was built on.\n")
 set(sources "")
 foreach(owner IN LISTS owners)
-  execute_process(COMMAND ${TALLY_DPKG_QUERY} -W -f=\${Version}\t\${source:Package}\t\${source:Version} ${owner}
+  # A CMake list: no version or package name holds a semicolon.
+  execute_process(COMMAND ${TALLY_DPKG_QUERY} -W "-f=\${Version};\${source:Package};\${source:Version}" ${owner}
                   OUTPUT_VARIABLE fields OUTPUT_STRIP_TRAILING_WHITESPACE)
-  string(REPLACE "\t" ";" fields "${fields}")
   list(GET fields 0 version)
   list(GET fields 1 source)
   list(GET fields 2 source_version)
