@@ -12,11 +12,25 @@
 # 1970) of the newest entry, tally_changelog_versions (newest first) and,
 # for each VERSION there, tally_changelog_date_VERSION (Debian's form) and
 # tally_changelog_notes_VERSION (Debian's form of the notes).
-# tally_debian_changelog(FILE CONTACT) writes Debian's changelog of them all.
+# tally_debian_changelog(FILE CONTACT [REVISION]) writes Debian's changelog
+# of them all, tally_rpm_changelog(OUT CONTACT RELEASE) sets OUT to rpm's.
 
 set(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 file(STRINGS ${changelog} lines)
+
+# Sets `out` to what `date -u -d WHEN ARGS...` prints of a day's midnight,
+# WHEN (YYYY-MM-DD, or @SECONDS at midnight): +%s its seconds since 1970,
+# +%F its YYYY-MM-DD, -R Debian's changelog's form, "Wed, 23 Dec 2026
+# 00:00:00 +0000" (whatever the locale).
+function(tally_date out when)
+  execute_process(COMMAND date -u -d "${when}" ${ARGN} OUTPUT_VARIABLE answer OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "CHANGELOG.md: date -u -d '${when}' ${ARGN} failed")
+  endif()
+  set(${out} "${answer}" PARENT_SCOPE)
+endfunction()
 
 set(tally_unreleased FALSE)
 set(tally_changelog_versions "")
@@ -33,7 +47,8 @@ foreach(line IN LISTS lines)
       set(tally_changelog_notes_${entry} "  * Snapshot: not released yet.\n")
     elseif(line MATCHES "^## ([0-9][0-9.]*) - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
       set(entry ${CMAKE_MATCH_1})
-      set(iso_${entry} ${CMAKE_MATCH_2})
+      set(day ${CMAKE_MATCH_2})
+      tally_date(tally_changelog_date_${entry} ${day} -R)
       if(tally_unreleased AND NOT entry VERSION_LESS PROJECT_VERSION)
         message(FATAL_ERROR "CHANGELOG.md has an Unreleased section, but the project's version, ${PROJECT_VERSION}, "
                             "is not newer than its release ${entry}: set the next version in CMakeLists.txt")
@@ -42,11 +57,12 @@ foreach(line IN LISTS lines)
         message(FATAL_ERROR "CHANGELOG.md: release ${entry} has two entries")
       endif()
       # Newest first: each release is older than the one above it.
-      if(newest_released AND NOT entry VERSION_LESS last_released)
-        message(FATAL_ERROR "CHANGELOG.md: release ${entry} stands below ${last_released}, which is not newer")
-      endif()
       if(NOT newest_released)
         set(newest_released ${entry})
+        set(tally_release_date ${day})
+        tally_date(tally_release_epoch ${day} +%s)
+      elseif(NOT entry VERSION_LESS last_released)
+        message(FATAL_ERROR "CHANGELOG.md: release ${entry} stands below ${last_released}, which is not newer")
       endif()
       set(last_released ${entry})
       set(tally_changelog_notes_${entry} "")
@@ -73,34 +89,6 @@ if(NOT tally_unreleased AND NOT newest_released STREQUAL PROJECT_VERSION)
                       "${PROJECT_VERSION}: write its notes there first")
 endif()
 
-# Sets `out_epoch` to the midnight, UTC, of the day that `when` names (a
-# YYYY-MM-DD date or @SECONDS) in seconds since 1970, `out_iso` to that day
-# as YYYY-MM-DD and `out_debian` to its midnight as Debian's changelog writes
-# it, "Wed, 23 Dec 2026 00:00:00 +0000" (date -R, whatever the locale).
-function(tally_date when out_epoch out_iso out_debian)
-  set(formats +%F +%s -R)
-  set(outs ${out_iso} ${out_epoch} ${out_debian})
-  set(day "${when}")
-  foreach(format out IN ZIP_LISTS formats outs)
-    execute_process(COMMAND date -u -d "${day}" ${format} OUTPUT_VARIABLE answer OUTPUT_STRIP_TRAILING_WHITESPACE
-                    RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "CHANGELOG.md: date -u -d '${day}' ${format} failed")
-    endif()
-    set(${out} "${answer}" PARENT_SCOPE)
-    # The day, read again for its midnight.
-    if(format STREQUAL "+%F")
-      set(day "${answer}")
-    endif()
-  endforeach()
-endfunction()
-
-foreach(version IN LISTS tally_changelog_versions)
-  if(DEFINED iso_${version})
-    tally_date(${iso_${version}} epoch_${version} iso_${version} tally_changelog_date_${version})
-  endif()
-endforeach()
-
 # A snapshot is dated by its commit (or SOURCE_DATE_EPOCH), and after the
 # release before it: the same sources give the same packages, and Debian's
 # changelog dates each entry after the one below it.
@@ -116,25 +104,24 @@ if(tally_unreleased)
   if(NOT epoch MATCHES "^[0-9]+$")
     string(TIMESTAMP epoch "%s" UTC)
   endif()
+  # Its day's midnight: Unix time counts every day as 86400 seconds.
+  math(EXPR epoch "${epoch} / 86400 * 86400")
   if(newest_released)
-    math(EXPR next_day "${epoch_${newest_released}} + 86400")
+    math(EXPR next_day "${tally_release_epoch} + 86400")
     if(epoch LESS next_day)
       set(epoch ${next_day})
     endif()
   endif()
-  tally_date(@${epoch} epoch_${PROJECT_VERSION} iso_${PROJECT_VERSION} tally_changelog_date_${PROJECT_VERSION})
+  set(tally_release_epoch ${epoch})
+  tally_date(tally_release_date @${epoch} +%F)
+  tally_date(tally_changelog_date_${PROJECT_VERSION} @${epoch} -R)
 endif()
 
-list(GET tally_changelog_versions 0 newest)
-set(tally_release_date ${iso_${newest}})
-set(tally_release_epoch ${epoch_${newest}})
-
-# Debian's changelog, one entry of changelog.in for each version, newest
-# first, each version followed by `revision` where one is given ("-1" for a
-# package built from the source tarball); file(CONFIGURE) writes the file
-# only when it changes, so that a configure does not make the packages
-# again.
-function(tally_debian_changelog file contact)
+# One entry of changelog.in for each version, followed by the revision
+# where one is given ("-1" for a package built from the source tarball);
+# file(CONFIGURE) writes the file only when it changes, so that a configure
+# does not make the packages again.
+function(tally_debian_changelog file tally_entry_contact)
   set(tally_entry_revision "${ARGV2}")
   file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/changelog.in template)
   set(text "")
@@ -145,31 +132,26 @@ function(tally_debian_changelog file contact)
     endif()
     set(tally_entry_notes "${tally_changelog_notes_${tally_entry_version}}")
     set(tally_entry_date "${tally_changelog_date_${tally_entry_version}}")
-    set(tally_entry_contact "${contact}")
     string(CONFIGURE "${template}" entry @ONLY)
-    if(text)
-      string(APPEND text "\n")
-    endif()
-    string(APPEND text "${entry}")
+    string(APPEND text "\n${entry}")
   endforeach()
+  # An empty line between each two entries, none before the first.
+  string(SUBSTRING "${text}" 1 -1 text)
   file(CONFIGURE OUTPUT ${file} CONTENT "@text@" @ONLY)
 endfunction()
 
-# Sets `out` to rpm's changelog, each version newest first as
-# VERSION-RELEASE.
+# Each version as VERSION-RELEASE.
 function(tally_rpm_changelog out contact release)
   set(text "")
   foreach(version IN LISTS tally_changelog_versions)
     string(REGEX REPLACE "^([A-Z][a-z]+), 0?([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" date
                          "${tally_changelog_date_${version}}")
-    # Each pattern begins at a line end: CMake tries a leading ^ again after
-    # every match.
-    string(REGEX REPLACE "\n  \\* " "\n- " notes "\n${tally_changelog_notes_${version}}")
-    string(REPLACE "\n  " "\n" notes "${notes}")
-    if(text)
-      string(APPEND text "\n")
-    endif()
-    string(APPEND text "* ${date} ${contact} - ${version}-${release}${notes}")
+    # Debian's notes two spaces less indented, each group an item too.
+    string(REPLACE "\n  " "\n" notes "\n${tally_changelog_notes_${version}}")
+    string(REPLACE "\n* " "\n- " notes "${notes}")
+    string(APPEND text "\n* ${date} ${contact} - ${version}-${release}${notes}")
   endforeach()
+  # An empty line between each two entries, none before the first.
+  string(SUBSTRING "${text}" 1 -1 text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()

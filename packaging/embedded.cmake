@@ -1,20 +1,19 @@
 # What a static tally embeds of other packages: the C and C++ runtimes that
-# the linker takes in (and on Windows MinGW-w64's). The link of tally itself,
-# with its own options, is traced once, and the Debian packages that own the files it read give
-# their copyright files, gathered in NOTICES, and the .deb's Built-Using
-# field. Where no linker trace or dpkg is at hand, nothing is known: no
-# NOTICES, and configure says so.
+# the linker takes in (and on Windows MinGW-w64's). The link of tally
+# itself, with its own options, is traced once, and the Debian packages that
+# own the files it read give their copyright files, gathered in NOTICES, and
+# the .deb's Built-Using field. Where no linker trace or dpkg is at hand,
+# nothing is known: no NOTICES, and configure says so.
 #
 # Sets tally_notices (the file, or empty) and tally_built_using.
 
 set(tally_notices "")
 set(tally_built_using "")
-find_program(TALLY_DPKG dpkg)
 find_program(TALLY_DPKG_QUERY dpkg-query)
 if(NOT tally_static)
   return()
 endif()
-if(NOT TALLY_DPKG OR NOT TALLY_DPKG_QUERY)
+if(NOT TALLY_DPKG_QUERY)
   message(STATUS "No dpkg here: the packages carry no notices of what tally embeds")
   return()
 endif()
@@ -36,20 +35,20 @@ if(NOT traced OR NOT files)
   return()
 endif()
 
-# dpkg -S answers "package[:arch]: path" for each file that a package owns.
-execute_process(COMMAND ${TALLY_DPKG} -S ${files} OUTPUT_VARIABLE owners ERROR_QUIET)
+# dpkg-query -S answers "package[:arch]: path" for each file that a package
+# owns.
+execute_process(COMMAND ${TALLY_DPKG_QUERY} -S ${files} OUTPUT_VARIABLE owners ERROR_QUIET)
 string(REGEX MATCHALL "(^|\n)[^:\n]+" owners "${owners}")
 list(TRANSFORM owners STRIP)
-list(TRANSFORM owners REPLACE ":.*" "")
 list(SORT owners)
 list(REMOVE_DUPLICATES owners)
 
 set(notices "tally embeds, linked statically, code from these packages of the system that it was built on.\n")
 set(sources "")
 foreach(owner IN LISTS owners)
-  execute_process(COMMAND ${TALLY_DPKG_QUERY} -W -f=\${Version}\t\${source:Package}\t\${source:Version} ${owner}
+  # A CMake list: no version or package name holds a semicolon.
+  execute_process(COMMAND ${TALLY_DPKG_QUERY} -W "-f=\${Version};\${source:Package};\${source:Version}" ${owner}
                   OUTPUT_VARIABLE fields OUTPUT_STRIP_TRAILING_WHITESPACE)
-  string(REPLACE "\t" ";" fields "${fields}")
   list(GET fields 0 version)
   list(GET fields 1 source)
   list(GET fields 2 source_version)

@@ -6,27 +6,24 @@
 # `processor`, `system`, the target's facts and the changelog's date and
 # notes known.
 
-# The address that the release is served at, which the package names as the
-# project's own.
+# The package names it as the project's own.
 set(TALLY_RELEASE_URL "${tally_default_url}" CACHE STRING "The address that the release's dist/ is served at")
 
 # rpm's name for the architecture is the target's (see CMakeLists.txt here):
 # a target that no rpm distribution runs any more has none, and no .rpm.
-set(rpm_arch "${tally_rpm_arch}")
-
 find_program(TALLY_RPMBUILD rpmbuild)
-if(NOT (system STREQUAL "linux" AND rpm_arch AND TALLY_RPMBUILD) OR tally_dynamic_cross)
+if(NOT (system STREQUAL "linux" AND tally_rpm_arch AND TALLY_RPMBUILD) OR tally_dynamic_cross)
   return()
 endif()
 
 list(APPEND CPACK_GENERATOR RPM)
-set(CPACK_RPM_PACKAGE_ARCHITECTURE ${rpm_arch})
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${tally_rpm_arch})
 set(CPACK_RPM_PACKAGE_RELEASE 1)
-set(CPACK_RPM_FILE_NAME tally-${PROJECT_VERSION}-${CPACK_RPM_PACKAGE_RELEASE}.${rpm_arch}.rpm)
+# Named by rpmbuild, as the top says.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_LICENSE ${tally_license})
 set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
-string(REGEX REPLACE "/+$" "" rpm_url "${TALLY_RELEASE_URL}")
-set(CPACK_RPM_PACKAGE_URL ${rpm_url})
+string(REGEX REPLACE "/+$" "" CPACK_RPM_PACKAGE_URL "${TALLY_RELEASE_URL}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # A static tally needs nothing of the system. rpm reads a static-pie one's
 # dynamic section as a dynamic program's and would have it require the
@@ -57,10 +54,9 @@ set(CPACK_RPM_SPEC_MORE_DEFINE
 %define _build_id_links none")
 
 # Every version in the changelog, newest first, in rpm's form.
-set(rpm_changelog_file ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
+set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
 tally_rpm_changelog(rpm_changelog "${CPACK_PACKAGE_CONTACT}" ${CPACK_RPM_PACKAGE_RELEASE})
-file(CONFIGURE OUTPUT ${rpm_changelog_file} CONTENT "@rpm_changelog@" @ONLY)
-set(CPACK_RPM_CHANGELOG_FILE ${rpm_changelog_file})
+file(CONFIGURE OUTPUT ${CPACK_RPM_CHANGELOG_FILE} CONTENT "@rpm_changelog@" @ONLY)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/tally COMPONENT rpm
         EXCLUDE_FROM_ALL)
