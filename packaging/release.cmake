@@ -205,20 +205,15 @@ foreach(target IN LISTS targets)
 endforeach()
 set(schedule ${builds}/targets)
 file(WRITE ${schedule}/CTestTestfile.cmake "${tests}")
-file(REMOVE ${schedule}/Testing/Temporary/LastTestsFailed.log)
 message(STATUS "release: ${count} targets, ${jobs} at once, each building and testing with "
                "$ENV{CMAKE_BUILD_PARALLEL_LEVEL} and $ENV{CTEST_PARALLEL_LEVEL} jobs; each one's log in "
                "${builds}/NAME.log")
 execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${schedule} -j ${jobs} --stop-on-failure
                         --output-on-failure --no-tests=error RESULT_VARIABLE failed)
+# ctest names the targets that failed, and each one names its log and shows
+# its end (release-target.cmake).
 if(failed)
-  set(failures "")
-  if(EXISTS ${schedule}/Testing/Temporary/LastTestsFailed.log)
-    file(STRINGS ${schedule}/Testing/Temporary/LastTestsFailed.log failures REGEX "^[0-9]+:")
-    list(TRANSFORM failures REPLACE "^[0-9]+:(.*)$" "\\1: its log is ${builds}/\\1.log")
-  endif()
-  list(JOIN failures "\n  " failures)
-  message(FATAL_ERROR "release: no release was made, since targets failed (their logs' ends above):\n  ${failures}")
+  message(FATAL_ERROR "release: no release was made, since targets failed (named above, each with its log's end)")
 endif()
 
 # The source tarball, tally-VERSION.tar.gz: what git tracks, made in the
