@@ -80,6 +80,7 @@ endif()
 # Every TALLY_ variable given with -D; the settings for every target are
 # those but the ones that only the release and the site take. A semicolon
 # would split a setting into arguments of its own, so none may hold one.
+set(site_only SIGNING_KEY PREVIOUS_SITE SNAPSHOT VALID_DAYS)
 set(given "")
 get_cmake_property(variables VARIABLES)
 list(FILTER variables INCLUDE REGEX "^TALLY_")
@@ -90,7 +91,8 @@ foreach(variable IN LISTS variables)
   list(APPEND given "-D${variable}=${${variable}}")
 endforeach()
 set(settings ${given})
-list(FILTER settings EXCLUDE REGEX "^-DTALLY_(SIGNING_KEY|TARGETS|RELEASE_JOBS|SNAPSHOT|PREVIOUS_SITE|VALID_DAYS)=")
+list(JOIN site_only "|" excluded)
+list(FILTER settings EXCLUDE REGEX "^-DTALLY_(TARGETS|RELEASE_JOBS|${excluded})=")
 
 # The release's own tools, the signing ones when there is a key;
 set(tools ${tally_package_tools} ${tally_site_tools})
@@ -249,18 +251,13 @@ file(WRITE ${partial}/SHA256SUMS "${sums}")
 # The packages become a site: apt's and dnf's repositories, the manifests,
 # and the signatures when there is a key; then every file 0644 and every
 # folder 0755.
+set(TALLY_SNAPSHOT ${snapshot})
 set(site_settings "-DTALLY_SITE=${partial}")
-foreach(setting IN ITEMS TALLY_RELEASE_URL TALLY_SIGNING_KEY)
-  if(DEFINED ${setting})
-    list(APPEND site_settings "-D${setting}=${${setting}}")
+foreach(setting IN ITEMS RELEASE_URL ${site_only})
+  if(DEFINED TALLY_${setting})
+    list(APPEND site_settings "-DTALLY_${setting}=${TALLY_${setting}}")
   endif()
 endforeach()
-# The earlier versions, Release's time of validity, and whether it is a
-# snapshot.
-list(APPEND site_settings "-DTALLY_PREVIOUS_SITE=${TALLY_PREVIOUS_SITE}" -DTALLY_SNAPSHOT=${snapshot})
-if(DEFINED TALLY_VALID_DAYS)
-  list(APPEND site_settings "-DTALLY_VALID_DAYS=${TALLY_VALID_DAYS}")
-endif()
 step(site "repositories, manifests and signatures" ${source} ${CMAKE_COMMAND} ${site_settings} -P
      ${CMAKE_CURRENT_LIST_DIR}/site.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
