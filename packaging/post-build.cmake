@@ -26,8 +26,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(CPACK_INSTALLED_DIRECTORIES AND CPACK_TALLY_GIT)
     # Only the tree's own checkout: a copy of the tree inside another
     # checkout's folder is no checkout.
-    cmake_path(GET CPACK_TALLY_SOURCE_DIR PARENT_PATH above)
-    set(git ${CMAKE_COMMAND} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${CPACK_TALLY_SOURCE_DIR})
+    list(GET CPACK_INSTALLED_DIRECTORIES 0 source)
+    cmake_path(GET source PARENT_PATH above)
+    set(git ${CMAKE_COMMAND} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${source})
     # Stat data out of date, as in a clone that changed owner, makes
     # git stash create fail where nothing changed: refreshed first.
     execute_process(COMMAND ${git} update-index -q --refresh OUTPUT_QUIET ERROR_QUIET)
