@@ -64,9 +64,8 @@ if(newest STREQUAL "## Unreleased")
   message(STATUS "release: a snapshot of what CHANGELOG.md has as Unreleased, not a release")
 endif()
 
-# The site that this release adds to: -DTALLY_PREVIOUS_SITE=DIR (a copy of
-# the published one), or else the dist/ of the release before, if any; an
-# empty one starts a site anew.
+# A TALLY_PREVIOUS_SITE given is a copy of the published site; an empty
+# one starts a site anew.
 if(NOT DEFINED TALLY_PREVIOUS_SITE AND EXISTS ${dist})
   set(TALLY_PREVIOUS_SITE ${dist})
 endif()
@@ -102,9 +101,8 @@ endif()
 tally_missing_tools(missing ${tools})
 # and each target's compiler (this machine's where its file names none) and
 # emulator (its program, before its arguments), with the Debian packages
-# that its file says it needs. The site is made of a Linux target's .deb
-# and .rpm and of the Windows .zip: targets without both would stop the
-# release only once all were built.
+# that its file says it needs. Targets that do not make the site's packages
+# would stop the release only once all were built.
 set(site_systems "")
 foreach(target IN LISTS targets)
   tally_target_facts(${target} target)
@@ -145,24 +143,21 @@ if(TALLY_SIGNING_KEY)
   endif()
 endif()
 
-# Runs one step in `dir`, its output shown as it comes and kept in `output`;
-# one that fails says what became of the release, `outcome`.
+# Runs one step in `dir`, its output shown as it comes; one that fails says
+# what became of the release, `outcome`.
 set(outcome "no release was made")
 function(step target what dir)
   message(STATUS "release: ${target}: ${what}")
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${dir} RESULT_VARIABLE failed OUTPUT_VARIABLE output
-                  ECHO_OUTPUT_VARIABLE)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${dir} RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "release: ${target}: ${what} failed (${ARGN}), so ${outcome}")
   endif()
-  set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# TALLY_RELEASE_JOBS targets at once (1 makes one after another), or as
-# many as the processors that it may run on (nproc counts those that
-# taskset or a container leaves it); each target's build and suite take an
-# even share of them, unless the environment gives CMAKE_BUILD_PARALLEL_LEVEL
-# and CTEST_PARALLEL_LEVEL.
+# Its processors are those that nproc counts, which taskset or a container
+# leaves it (1 job makes the targets one after another); each target's build
+# and suite take an even share of them, unless the environment gives
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL.
 execute_process(COMMAND nproc OUTPUT_VARIABLE processors OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed
                 ERROR_QUIET)
 if(failed OR NOT processors MATCHES "^[1-9][0-9]*$")
@@ -248,9 +243,7 @@ foreach(name IN LISTS gathered)
   string(APPEND sums "${sum}  ${name}\n")
 endforeach()
 file(WRITE ${partial}/SHA256SUMS "${sums}")
-# The packages become a site: apt's and dnf's repositories, the manifests,
-# and the signatures when there is a key; then every file 0644 and every
-# folder 0755.
+# The site, as site.cmake's opening comment says, then the usual modes.
 set(TALLY_SNAPSHOT ${snapshot})
 set(site_settings "-DTALLY_SITE=${partial}")
 foreach(setting IN ITEMS RELEASE_URL ${site_only})
