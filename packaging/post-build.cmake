@@ -66,8 +66,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     # md5sums, and the control file that dpkg-gencontrol writes from the
     # one of this build (Installed-Size its own count, Built-Using naming
     # what the program embeds); sorted, root's, at SOURCE_DATE_EPOCH's time.
-    # CPack's own control file and archives go: it has no Built-Using field
-    # and counts folders at their size on disk.
+    # CPack's own control file and archives go.
     set(tree ${CPACK_TEMPORARY_DIRECTORY}/ALL_COMPONENTS_IN_ONE)
     file(REMOVE ${tree}/control ${tree}/control.tar.gz ${tree}/data.tar.gz ${tree}/debian-binary)
     file(MAKE_DIRECTORY ${tree}/DEBIAN)
