@@ -154,10 +154,11 @@ function(step target what dir)
   endif()
 endfunction()
 
-# Its processors are those that nproc counts, which taskset or a container
-# leaves it (1 job makes the targets one after another); each target's build
-# and suite take an even share of them, unless the environment gives
-# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL.
+# The processors that it may run on are those that nproc counts, which
+# taskset or a container leaves it (TALLY_RELEASE_JOBS=1 makes the targets
+# one after another); each target's build and suite take an even share of
+# them, unless the environment gives CMAKE_BUILD_PARALLEL_LEVEL and
+# CTEST_PARALLEL_LEVEL.
 execute_process(COMMAND nproc OUTPUT_VARIABLE processors OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed
                 ERROR_QUIET)
 if(failed OR NOT processors MATCHES "^[1-9][0-9]*$")
@@ -243,7 +244,8 @@ foreach(name IN LISTS gathered)
   string(APPEND sums "${sum}  ${name}\n")
 endforeach()
 file(WRITE ${partial}/SHA256SUMS "${sums}")
-# The site, as site.cmake's opening comment says, then the usual modes.
+# The site, as site.cmake's opening comment says, then the usual modes; a
+# snapshot only where CHANGELOG.md's newest section is Unreleased.
 set(TALLY_SNAPSHOT ${snapshot})
 set(site_settings "-DTALLY_SITE=${partial}")
 foreach(setting IN ITEMS RELEASE_URL ${site_only})
