@@ -13,19 +13,21 @@ set(tally_winget_name Tally)
 # The licence, by its SPDX identifier, as every package's metadata names it.
 set(tally_license MIT)
 
-# Sets `out` to the version that the top CMakeLists.txt gives, for the
-# scripts that read the source tree outside a build of it.
+# The top CMakeLists.txt's project() line, which gives the version and the
+# one-line description, for the scripts that read the source tree outside a
+# build of it.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt tally_project REGEX "^project\\(tally VERSION ")
+
+# Sets `out` to the version that it gives.
 function(tally_source_version out)
-  file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../CMakeLists.txt line REGEX "^project\\(tally VERSION ")
-  string(REGEX REPLACE "^project\\(tally VERSION ([0-9.]+) .*" "\\1" version "${line}")
+  string(REGEX REPLACE "^project\\(tally VERSION ([0-9.]+) .*" "\\1" version "${tally_project}")
   set(${out} ${version} PARENT_SCOPE)
 endfunction()
 
-# Sets `out` to the one-line description that the top CMakeLists.txt gives,
-# and `long_out` to the packages' long description, packaging/description.txt.
+# Sets `out` to the one-line description that it gives, and `long_out` to
+# the packages' long description, packaging/description.txt.
 function(tally_descriptions out long_out)
-  file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../CMakeLists.txt line REGEX "^project\\(tally VERSION ")
-  string(REGEX REPLACE ".* DESCRIPTION \"([^\"]*)\".*" "\\1" summary "${line}")
+  string(REGEX REPLACE ".* DESCRIPTION \"([^\"]*)\".*" "\\1" summary "${tally_project}")
   file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/description.txt long)
   string(STRIP "${long}" long)
   set(${out} "${summary}" PARENT_SCOPE)

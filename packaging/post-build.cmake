@@ -26,8 +26,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(CPACK_INSTALLED_DIRECTORIES AND CPACK_TALLY_GIT)
     # Only the tree's own checkout: a copy of the tree inside another
     # checkout's folder is no checkout.
-    cmake_path(GET CPACK_TALLY_SOURCE_DIR PARENT_PATH above)
-    set(git ${CMAKE_COMMAND} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${CPACK_TALLY_SOURCE_DIR})
+    list(GET CPACK_INSTALLED_DIRECTORIES 0 source)
+    cmake_path(GET source PARENT_PATH above)
+    set(git ${CMAKE_COMMAND} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${source})
     # Stat data out of date, as in a clone that changed owner, makes
     # git stash create fail where nothing changed: refreshed first.
     execute_process(COMMAND ${git} update-index -q --refresh OUTPUT_QUIET ERROR_QUIET)
@@ -65,8 +66,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     # md5sums, and the control file that dpkg-gencontrol writes from the
     # one of this build (Installed-Size its own count, Built-Using naming
     # what the program embeds); sorted, root's, at SOURCE_DATE_EPOCH's time.
-    # CPack's own control file and archives go: it has no Built-Using field
-    # and counts folders at their size on disk.
+    # CPack's own control file and archives go.
     set(tree ${CPACK_TEMPORARY_DIRECTORY}/ALL_COMPONENTS_IN_ONE)
     file(REMOVE ${tree}/control ${tree}/control.tar.gz ${tree}/data.tar.gz ${tree}/debian-binary)
     file(MAKE_DIRECTORY ${tree}/DEBIAN)

@@ -64,9 +64,8 @@ if(newest STREQUAL "## Unreleased")
   message(STATUS "release: a snapshot of what CHANGELOG.md has as Unreleased, not a release")
 endif()
 
-# The site that this release adds to: -DTALLY_PREVIOUS_SITE=DIR (a copy of
-# the published one), or else the dist/ of the release before, if any; an
-# empty one starts a site anew.
+# A TALLY_PREVIOUS_SITE given is a copy of the published site; an empty
+# one starts a site anew.
 if(NOT DEFINED TALLY_PREVIOUS_SITE AND EXISTS ${dist})
   set(TALLY_PREVIOUS_SITE ${dist})
 endif()
@@ -80,6 +79,7 @@ endif()
 # Every TALLY_ variable given with -D; the settings for every target are
 # those but the ones that only the release and the site take. A semicolon
 # would split a setting into arguments of its own, so none may hold one.
+set(site_only SIGNING_KEY PREVIOUS_SITE SNAPSHOT VALID_DAYS)
 set(given "")
 get_cmake_property(variables VARIABLES)
 list(FILTER variables INCLUDE REGEX "^TALLY_")
@@ -90,7 +90,8 @@ foreach(variable IN LISTS variables)
   list(APPEND given "-D${variable}=${${variable}}")
 endforeach()
 set(settings ${given})
-list(FILTER settings EXCLUDE REGEX "^-DTALLY_(SIGNING_KEY|TARGETS|RELEASE_JOBS|SNAPSHOT|PREVIOUS_SITE|VALID_DAYS)=")
+list(JOIN site_only "|" excluded)
+list(FILTER settings EXCLUDE REGEX "^-DTALLY_(TARGETS|RELEASE_JOBS|${excluded})=")
 
 # The release's own tools, the signing ones when there is a key;
 set(tools ${tally_package_tools} ${tally_site_tools})
@@ -100,9 +101,8 @@ endif()
 tally_missing_tools(missing ${tools})
 # and each target's compiler (this machine's where its file names none) and
 # emulator (its program, before its arguments), with the Debian packages
-# that its file says it needs. The site is made of a Linux target's .deb
-# and .rpm and of the Windows .zip: targets without both would stop the
-# release only once all were built.
+# that its file says it needs. Targets that do not make the site's packages
+# would stop the release only once all were built.
 set(site_systems "")
 foreach(target IN LISTS targets)
   tally_target_facts(${target} target)
@@ -143,24 +143,22 @@ if(TALLY_SIGNING_KEY)
   endif()
 endif()
 
-# Runs one step in `dir`, its output shown as it comes and kept in `output`;
-# one that fails says what became of the release, `outcome`.
+# Runs one step in `dir`, its output shown as it comes; one that fails says
+# what became of the release, `outcome`.
 set(outcome "no release was made")
 function(step target what dir)
   message(STATUS "release: ${target}: ${what}")
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${dir} RESULT_VARIABLE failed OUTPUT_VARIABLE output
-                  ECHO_OUTPUT_VARIABLE)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${dir} RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "release: ${target}: ${what} failed (${ARGN}), so ${outcome}")
   endif()
-  set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# TALLY_RELEASE_JOBS targets at once (1 makes one after another), or as
-# many as the processors that it may run on (nproc counts those that
-# taskset or a container leaves it); each target's build and suite take an
-# even share of them, unless the environment gives CMAKE_BUILD_PARALLEL_LEVEL
-# and CTEST_PARALLEL_LEVEL.
+# The processors that it may run on are those that nproc counts, which
+# taskset or a container leaves it (TALLY_RELEASE_JOBS=1 makes the targets
+# one after another); each target's build and suite take an even share of
+# them, unless the environment gives CMAKE_BUILD_PARALLEL_LEVEL and
+# CTEST_PARALLEL_LEVEL.
 execute_process(COMMAND nproc OUTPUT_VARIABLE processors OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed
                 ERROR_QUIET)
 if(failed OR NOT processors MATCHES "^[1-9][0-9]*$")
@@ -205,20 +203,15 @@ foreach(target IN LISTS targets)
 endforeach()
 set(schedule ${builds}/targets)
 file(WRITE ${schedule}/CTestTestfile.cmake "${tests}")
-file(REMOVE ${schedule}/Testing/Temporary/LastTestsFailed.log)
 message(STATUS "release: ${count} targets, ${jobs} at once, each building and testing with "
                "$ENV{CMAKE_BUILD_PARALLEL_LEVEL} and $ENV{CTEST_PARALLEL_LEVEL} jobs; each one's log in "
                "${builds}/NAME.log")
 execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${schedule} -j ${jobs} --stop-on-failure
                         --output-on-failure --no-tests=error RESULT_VARIABLE failed)
+# ctest names the targets that failed, and each one names its log and shows
+# its end (release-target.cmake).
 if(failed)
-  set(failures "")
-  if(EXISTS ${schedule}/Testing/Temporary/LastTestsFailed.log)
-    file(STRINGS ${schedule}/Testing/Temporary/LastTestsFailed.log failures REGEX "^[0-9]+:")
-    list(TRANSFORM failures REPLACE "^[0-9]+:(.*)$" "\\1: its log is ${builds}/\\1.log")
-  endif()
-  list(JOIN failures "\n  " failures)
-  message(FATAL_ERROR "release: no release was made, since targets failed (their logs' ends above):\n  ${failures}")
+  message(FATAL_ERROR "release: no release was made, since targets failed (named above, each with its log's end)")
 endif()
 
 # The source tarball, tally-VERSION.tar.gz: what git tracks, made in the
@@ -251,21 +244,15 @@ foreach(name IN LISTS gathered)
   string(APPEND sums "${sum}  ${name}\n")
 endforeach()
 file(WRITE ${partial}/SHA256SUMS "${sums}")
-# The packages become a site: apt's and dnf's repositories, the manifests,
-# and the signatures when there is a key; then every file 0644 and every
-# folder 0755.
+# The site, as site.cmake's opening comment says, then the usual modes; a
+# snapshot only where CHANGELOG.md's newest section is Unreleased.
+set(TALLY_SNAPSHOT ${snapshot})
 set(site_settings "-DTALLY_SITE=${partial}")
-foreach(setting IN ITEMS TALLY_RELEASE_URL TALLY_SIGNING_KEY)
-  if(DEFINED ${setting})
-    list(APPEND site_settings "-D${setting}=${${setting}}")
+foreach(setting IN ITEMS RELEASE_URL ${site_only})
+  if(DEFINED TALLY_${setting})
+    list(APPEND site_settings "-DTALLY_${setting}=${TALLY_${setting}}")
   endif()
 endforeach()
-# The earlier versions, Release's time of validity, and whether it is a
-# snapshot.
-list(APPEND site_settings "-DTALLY_PREVIOUS_SITE=${TALLY_PREVIOUS_SITE}" -DTALLY_SNAPSHOT=${snapshot})
-if(DEFINED TALLY_VALID_DAYS)
-  list(APPEND site_settings "-DTALLY_VALID_DAYS=${TALLY_VALID_DAYS}")
-endif()
 step(site "repositories, manifests and signatures" ${source} ${CMAKE_COMMAND} ${site_settings} -P
      ${CMAKE_CURRENT_LIST_DIR}/site.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
