@@ -34,6 +34,16 @@ function(tally_descriptions out long_out)
   set(${long_out} "${long}" PARENT_SCOPE)
 endfunction()
 
+# Sets `out` to `text` as Debian's control files hold a long text: each
+# line indented by a space, an empty one a dot (twice over, for empty lines
+# that follow one another).
+function(tally_debian_text out text)
+  string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # Where the sources are kept, as the Debian recipe's Vcs fields and upstream
 # metadata name them (TALLY_VCS_GIT, TALLY_VCS_BROWSER).
 set(tally_default_vcs_git "https://example.org/tally/tally.git")
