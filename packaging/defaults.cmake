@@ -44,6 +44,21 @@ function(tally_debian_text out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# Sets `out` to the fingerprints that KEYS lists, upper case and without
+# spaces, and `file_out` to its path: the keys that users compare a
+# signature's with.
+function(tally_listed_keys out file_out)
+  get_filename_component(keys ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../KEYS ABSOLUTE)
+  set(listed "")
+  if(EXISTS ${keys})
+    file(STRINGS ${keys} listed REGEX "^ *[0-9A-Fa-f][0-9A-Fa-f ]*$")
+    list(TRANSFORM listed REPLACE " " "")
+    list(TRANSFORM listed TOUPPER)
+  endif()
+  set(${out} ${listed} PARENT_SCOPE)
+  set(${file_out} ${keys} PARENT_SCOPE)
+endfunction()
+
 # Where the sources are kept, as the Debian recipe's Vcs fields and upstream
 # metadata name them (TALLY_VCS_GIT, TALLY_VCS_BROWSER).
 set(tally_default_vcs_git "https://example.org/tally/tally.git")

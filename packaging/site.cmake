@@ -114,13 +114,7 @@ if(key)
 
   # Users compare the key with the fingerprints that KEYS lists, from the
   # source tree rather than from the site that serves the key.
-  get_filename_component(keys_file ${CMAKE_CURRENT_LIST_DIR}/../KEYS ABSOLUTE)
-  set(listed "")
-  if(EXISTS ${keys_file})
-    file(STRINGS ${keys_file} listed REGEX "^ *[0-9A-Fa-f][0-9A-Fa-f ]*$")
-    list(TRANSFORM listed REPLACE " " "")
-    list(TRANSFORM listed TOUPPER)
-  endif()
+  tally_listed_keys(listed keys_file)
   if(NOT fingerprint IN_LIST listed)
     list(JOIN listed ", " named)
     if(NOT named)
