@@ -10,7 +10,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
-include(${source}/cmake/targets.cmake)
+include(${source}/cmake/target.cmake)
 tally_targets(targets)
 if(NOT target IN_LIST targets)
   message(FATAL_ERROR "release: '${target}' is none of the targets: ${targets}")

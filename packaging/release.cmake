@@ -3,9 +3,9 @@
 #   cmake [-DTALLY_MAINTAINER="Name <address>"] [-DTALLY_TARGETS=amd64,windows]
 #         [-DTALLY_RELEASE_JOBS=N] -P packaging/release.cmake
 #
-# It checks that every tool is there (packaging/tools.cmake, and each
+# It checks that every tool is there (packaging/tools.txt, and each
 # target's compiler and emulator) and names the Debian packages of those
-# missing; makes the targets (cmake/targets.cmake), N at once (as many as it
+# missing; makes the targets (cmake/targets.json), N at once (as many as it
 # has processors, unless given), each by release-target.cmake in
 # build-release/NAME with its log in build-release/NAME.log; makes the
 # source tarball; gathers the packages, their .sha256 files and SHA256SUMS;
@@ -33,8 +33,7 @@ if(EXISTS ${previous} AND NOT EXISTS ${dist})
 endif()
 file(REMOVE_RECURSE ${partial} ${previous})
 
-include(${source}/cmake/targets.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/tools.cmake)
+include(${source}/cmake/target.cmake)
 tally_targets(targets)
 
 # -DTALLY_TARGETS=amd64,windows releases only those of the targets, as a
@@ -94,11 +93,13 @@ list(JOIN site_only "|" excluded)
 list(FILTER settings EXCLUDE REGEX "^-DTALLY_(TARGETS|RELEASE_JOBS|${excluded})=")
 
 # The release's own tools, the signing ones when there is a key;
-set(tools ${tally_package_tools} ${tally_site_tools})
+set(uses build release site)
 if(TALLY_SIGNING_KEY)
-  list(APPEND tools ${tally_signing_tools})
+  list(APPEND uses signing)
 endif()
-tally_missing_tools(missing ${tools})
+execute_process(COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/tools.sh ${uses} OUTPUT_VARIABLE missing
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REPLACE "\n" ";" missing "${missing}")
 # and each target's compiler (this machine's where its file names none) and
 # emulator (its program, before its arguments), with the Debian packages
 # that its file says it needs. Targets that do not make the site's packages
@@ -116,14 +117,17 @@ foreach(target IN LISTS targets)
     set(compiler c++)
   endif()
   list(JOIN target_packages " " packages)
-  set(pairs ${compiler} "${packages}")
+  set(emulator "")
   if(target_emulator)
     list(GET target_emulator 0 emulator)
-    list(APPEND pairs ${emulator} "${packages}")
   endif()
-  tally_missing_tools(target_missing ${pairs})
-  list(TRANSFORM target_missing APPEND ", for ${target}")
-  list(APPEND missing ${target_missing})
+  foreach(tool IN ITEMS ${compiler} ${emulator})
+    unset(found)
+    find_program(found ${tool} NO_CACHE)
+    if(NOT found)
+      list(APPEND missing "${tool} (Debian: ${packages}), for ${target}")
+    endif()
+  endforeach()
 endforeach()
 if(NOT Linux IN_LIST site_systems OR NOT Windows IN_LIST site_systems)
   list(JOIN targets "," named)

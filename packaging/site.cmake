@@ -75,14 +75,14 @@ if(TALLY_RESIGN AND NOT key)
 endif()
 
 # Its tools, each with the Debian package that has it, are the release's.
-include(${CMAKE_CURRENT_LIST_DIR}/tools.cmake)
-set(tools ${tally_site_tools})
+set(uses site)
 if(key)
-  list(APPEND tools ${tally_signing_tools})
+  list(APPEND uses signing)
 endif()
-tally_missing_tools(missing ${tools})
+execute_process(COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/tools.sh ${uses} OUTPUT_VARIABLE missing
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(missing)
-  list(JOIN missing "\n  " missing)
+  string(REPLACE "\n" "\n  " missing "${missing}")
   message(FATAL_ERROR "site: these are missing:\n  ${missing}")
 endif()
 
@@ -194,7 +194,7 @@ set(epoch ${CMAKE_MATCH_2})
 set(maintainer "${CMAKE_MATCH_3}")
 
 # Windows' names of its processor, from its target's file.
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/target.cmake)
 tally_targets(targets)
 foreach(target IN LISTS targets)
   tally_target_facts(${target} windows)
