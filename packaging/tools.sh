@@ -10,18 +10,24 @@ set -euo pipefail
 here=${BASH_SOURCE[0]%/*}
 [[ $here != "${BASH_SOURCE[0]}" ]] || here=.
 if [[ ${1-} == --packages ]]; then
-    { grep -v '^#' "$here/tools.txt" | cut -d' ' -f2 && jq -r '.[].packages[]' "$here/../cmake/targets.json"; } |
+    { awk '!/^#/ && NF { print $2 }' "$here/tools.txt" && jq -r '.[].packages[]' "$here/../cmake/targets.json"; } |
         sort -u | paste -sd' '
     exit
 fi
-declare -A uses missing
-for use; do uses[$use]=1; done
+declare -A wanted known missing
+for use; do wanted[$use]=1; done
 status=0
 while read -r tool package use; do
-    if [[ $tool != '#'* && -n $use && -v uses[$use] && $tool != - && ! -v missing[$tool] ]] && ! type -P "$tool" >/dev/null; then
+    [[ $tool != '#'* && -n $use ]] || continue
+    known[$use]=1
+    if [[ -v wanted[$use] && $tool != - && ! -v missing[$tool] ]] && ! type -P "$tool" >/dev/null; then
         missing[$tool]=1
         echo "$tool (Debian: $package)"
         status=1
     fi
 done <"$here/tools.txt"
+# A use misspelt would otherwise find nothing missing.
+for use; do
+    [[ -v known[$use] ]] || { echo "tools.sh: no tool of tools.txt is for '$use'" >&2; exit 2; }
+done
 exit "$status"
