@@ -236,6 +236,67 @@ expect_root_and_modes() {
          END { exit bad }' <<<"$listing" || fail "the package's owners or modes are wrong"
 }
 
+# The cases that every shipped tally must answer, one a line as INPUT|ANSWER
+# (INPUT in printf's %b escapes): the README's examples, a tie of every
+# pair and of all three in each order, bytes that are no letter, and a word
+# long enough to pass the counting loop's vector runs.
+answer_cases() {
+    local word
+    word=$(printf 'sdo%.0s' $(seq 1000))
+    cat <<EOT
+  sodd\n|d 2
+odd sss\n|d 2
+\n\n\t  SSSddo|d 2
+|s 0
+  \t\n|s 0
+xyz|s 0
+sd|s 1
+ds|s 1
+so|s 1
+os|s 1
+do|d 1
+od|d 1
+sdo|s 1
+ods|s 1
+dos|s 1
+ddoo|d 2
+oodd|d 2
+ooo|o 3
+SSSDDO|s 0
+\x80\xffsSdDoO\x00s\n|s 2
+${word}ooo x|o 1003
+EOT
+}
+
+# Runs WHAT (the rest of the arguments, a command that runs tally) on every
+# case of answer_cases; each answer must be the case's, ended by $1 (a line
+# feed, or Windows' CR LF), with nothing on standard error.
+expect_answers() {
+    local line_end=$1 what=$2 input expected
+    shift 2
+    while IFS='|' read -r input expected; do
+        printf '%b' "$input" >case.in
+        "$@" <case.in >case.out 2>case.err || fail "$what failed on '$input': $(cat case.err)"
+        [[ ! -s case.err ]] || fail "$what wrote on standard error on '$input': $(cat case.err)"
+        cmp -s case.out <(printf '%s%b' "$expected" "$line_end") ||
+            fail "$what answered '$(od -An -c case.out | tr -s ' ')' on '$input', not '$expected'"
+    done < <(answer_cases)
+}
+
+# A package's docs are the release's own: its README the source's, its
+# manual page doc/tally.1.in's for this version. $1 names the package.
+expect_own_docs() {
+    local what=$1 readme=$2 manual=${3:-}
+    cmp -s "$readme" "$source/README.md" || fail "$what's README.md is not the release's"
+    [[ -z $manual ]] && return
+    [[ $(zcat "$manual" | head -n 1) == ".TH TALLY 1 "*" \"tally $version\" \"User Commands\"" ]] ||
+        fail "$what's manual page is not for tally $version: $(zcat "$manual" | head -n 1)"
+    # The piece that the build was given stands in one line.
+    diff <(zcat "$manual" | tail -n +2 | sed 's/a piece of [0-9]* bytes/a piece of PIECE bytes/') \
+        <(tail -n +2 "$source/doc/tally.1.in" | sed 's/@TALLY_PIECE@/PIECE/') >/dev/null ||
+        fail "$what's manual page is not doc/tally.1.in's"
+}
+
 # What the checks that source this read.
 # shellcheck disable=SC2034
 {
