@@ -133,6 +133,51 @@ dnf_client() {
     on_exit find "$root" -type d -name pubring -exec gpgconf --homedir {} --kill gpg-agent ';'
 }
 
+# Every version of every package that the site at $1 serves, downloaded
+# through apt and dnf as a user's would fetch it, signatures checked, must
+# be the release's file: apt's each .deb of every architecture of the
+# site's Release, dnf's each signed .rpm of rpm/. Needs root for apt.
+# Counts them in `downloaded`.
+expect_downloads() {
+    downloaded=0
+    local site=$1 folder version arch rpm name arches
+    apt_client "$site"
+    arches=$(release_field "$site" Architectures)
+    local options=("${apt_options[@]}")
+    for arch in $arches; do
+        options+=(-o APT::Architectures::="$arch")
+    done
+    apt-get "${options[@]}" update >apt-update.log 2>&1 || fail "apt-get update refused the site: $(cat apt-update.log)"
+    mkdir -p downloads/apt downloads/dnf
+    chmod 777 downloads/apt
+    for folder in "$site"/*/SHA256SUMS; do
+        folder=$(dirname "$folder")
+        version=${folder##*/}
+        for arch in $arches; do
+            name=tally_${version}_$arch.deb
+            [[ -f $folder/$name ]] || continue
+            (cd downloads/apt && apt-get "${options[@]}" download "tally:$arch=$version") >apt-download.log 2>&1 ||
+                fail "apt-get download tally:$arch=$version failed: $(cat apt-download.log)"
+            cmp -s "downloads/apt/$name" "$folder/$name" ||
+                fail "apt downloads another tally:$arch=$version from the site than $version/$name"
+            downloaded=$((downloaded + 1))
+        done
+    done
+    dnf_client "$site"
+    for rpm in "$site"/rpm/*.rpm; do
+        name=${rpm##*/}
+        arch=${name%.rpm}
+        arch=${arch##*.}
+        version=${name#tally-}
+        version=${version%-*}
+        dnf "${dnf_options[@]}" --forcearch="$arch" install --downloadonly --destdir="$PWD/downloads/dnf" \
+            "tally-$version" >dnf-download.log 2>&1 ||
+            fail "dnf could not download tally-$version for $arch: $(cat dnf-download.log)"
+        cmp -s "downloads/dnf/$name" "$rpm" || fail "dnf downloads another tally-$version for $arch than rpm/$name"
+        downloaded=$((downloaded + 1))
+    done
+}
+
 # Each version's signed SHA256SUMS in the site at $1, checked with nothing
 # but the site's public key, and the sums against the files.
 check_sums() {
