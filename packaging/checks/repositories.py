@@ -43,6 +43,20 @@ for name in ("Trusted", "Allow-Insecure", "Allow-Weak", "Allow-Downgrade-To-Inse
 if fields.get("Enabled", "yes") != "yes":
     faults.append("tally.sources is not enabled: apt reads nothing from it")
 
+# The suite and component that tally.sources names are those of the
+# site's Release.
+release = {}
+for line in open(f"{site}/dists/stable/Release", encoding="utf-8"):
+    if ":" in line and not line.startswith(" "):
+        name, value = line.split(":", 1)
+        release[name] = value.strip()
+if fields.get("Suites") not in (release.get("Suite"), release.get("Codename")):
+    faults.append(f"tally.sources names the suite {fields.get('Suites')}, but its Release is of "
+                  f"{release.get('Suite')}: apt update stops with 'Conflicting distribution'")
+if fields.get("Components") not in release.get("Components", "").split():
+    faults.append(f"tally.sources names the component {fields.get('Components')}, which Release does not list: "
+                  "apt finds no tally")
+
 # tally.repo, an INI file of one repository.
 repo = configparser.ConfigParser(interpolation=None)
 repo.read(f"{site}/tally.repo", encoding="utf-8")
