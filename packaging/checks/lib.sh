@@ -133,6 +133,51 @@ dnf_client() {
     on_exit find "$root" -type d -name pubring -exec gpgconf --homedir {} --kill gpg-agent ';'
 }
 
+# Every version of every package that the site at $1 serves, downloaded
+# through apt and dnf as a user's would fetch it, signatures checked, must
+# be the release's file: apt's each .deb of every architecture of the
+# site's Release, dnf's each signed .rpm of rpm/. Needs root for apt.
+# Counts them in `downloaded`.
+expect_downloads() {
+    downloaded=0
+    local site=$1 folder version arch rpm name arches
+    apt_client "$site"
+    arches=$(release_field "$site" Architectures)
+    local options=("${apt_options[@]}")
+    for arch in $arches; do
+        options+=(-o APT::Architectures::="$arch")
+    done
+    apt-get "${options[@]}" update >apt-update.log 2>&1 || fail "apt-get update refused the site: $(cat apt-update.log)"
+    mkdir -p downloads/apt downloads/dnf
+    chmod 777 downloads/apt
+    for folder in "$site"/*/SHA256SUMS; do
+        folder=$(dirname "$folder")
+        version=${folder##*/}
+        for arch in $arches; do
+            name=tally_${version}_$arch.deb
+            [[ -f $folder/$name ]] || continue
+            (cd downloads/apt && apt-get "${options[@]}" download "tally:$arch=$version") >apt-download.log 2>&1 ||
+                fail "apt-get download tally:$arch=$version failed: $(cat apt-download.log)"
+            cmp -s "downloads/apt/$name" "$folder/$name" ||
+                fail "apt downloads another tally:$arch=$version from the site than $version/$name"
+            downloaded=$((downloaded + 1))
+        done
+    done
+    dnf_client "$site"
+    for rpm in "$site"/rpm/*.rpm; do
+        name=${rpm##*/}
+        arch=${name%.rpm}
+        arch=${arch##*.}
+        version=${name#tally-}
+        version=${version%-*}
+        dnf "${dnf_options[@]}" --forcearch="$arch" install --downloadonly --destdir="$PWD/downloads/dnf" \
+            "tally-$version" >dnf-download.log 2>&1 ||
+            fail "dnf could not download tally-$version for $arch: $(cat dnf-download.log)"
+        cmp -s "downloads/dnf/$name" "$rpm" || fail "dnf downloads another tally-$version for $arch than rpm/$name"
+        downloaded=$((downloaded + 1))
+    done
+}
+
 # Each version's signed SHA256SUMS in the site at $1, checked with nothing
 # but the site's public key, and the sums against the files.
 check_sums() {
@@ -234,6 +279,67 @@ expect_root_and_modes() {
          ($6 ~ /bin\/tally$/ && $1 != "-rwxr-xr-x") ||
          ($6 !~ /\/$/ && $6 !~ /bin\/tally$/ && $1 != "-rw-r--r--") { bad = 1; print "wrong: " $0 }
          END { exit bad }' <<<"$listing" || fail "the package's owners or modes are wrong"
+}
+
+# The cases that every shipped tally must answer, one a line as INPUT|ANSWER
+# (INPUT in printf's %b escapes): the README's examples, a tie of every
+# pair and of all three in each order, bytes that are no letter, and a word
+# long enough to pass the counting loop's vector runs.
+answer_cases() {
+    local word
+    word=$(printf 'sdo%.0s' $(seq 1000))
+    cat <<EOT
+  sodd\n|d 2
+odd sss\n|d 2
+\n\n\t  SSSddo|d 2
+|s 0
+  \t\n|s 0
+xyz|s 0
+sd|s 1
+ds|s 1
+so|s 1
+os|s 1
+do|d 1
+od|d 1
+sdo|s 1
+ods|s 1
+dos|s 1
+ddoo|d 2
+oodd|d 2
+ooo|o 3
+SSSDDO|s 0
+\x80\xffsSdDoO\x00s\n|s 2
+${word}ooo x|o 1003
+EOT
+}
+
+# Runs WHAT (the rest of the arguments, a command that runs tally) on every
+# case of answer_cases; each answer must be the case's, ended by $1 (a line
+# feed, or Windows' CR LF), with nothing on standard error.
+expect_answers() {
+    local line_end=$1 what=$2 input expected
+    shift 2
+    while IFS='|' read -r input expected; do
+        printf '%b' "$input" >case.in
+        "$@" <case.in >case.out 2>case.err || fail "$what failed on '$input': $(cat case.err)"
+        [[ ! -s case.err ]] || fail "$what wrote on standard error on '$input': $(cat case.err)"
+        cmp -s case.out <(printf '%s%b' "$expected" "$line_end") ||
+            fail "$what answered '$(od -An -c case.out | tr -s ' ')' on '$input', not '$expected'"
+    done < <(answer_cases)
+}
+
+# A package's docs are the release's own: its README the source's, its
+# manual page doc/tally.1.in's for this version. $1 names the package.
+expect_own_docs() {
+    local what=$1 readme=$2 manual=${3:-}
+    cmp -s "$readme" "$source/README.md" || fail "$what's README.md is not the release's"
+    [[ -z $manual ]] && return
+    [[ $(zcat "$manual" | head -n 1) == ".TH TALLY 1 "*" \"tally $version\" \"User Commands\"" ]] ||
+        fail "$what's manual page is not for tally $version: $(zcat "$manual" | head -n 1)"
+    # The piece that the build was given stands in one line.
+    diff <(zcat "$manual" | tail -n +2 | sed 's/a piece of [0-9]* bytes/a piece of PIECE bytes/') \
+        <(tail -n +2 "$source/doc/tally.1.in" | sed 's/@TALLY_PIECE@/PIECE/') >/dev/null ||
+        fail "$what's manual page is not doc/tally.1.in's"
 }
 
 # What the checks that source this read.

@@ -5,7 +5,11 @@
 # the target's file says so, full RELRO, no executable stack, its compile's
 # recorded options with the stack protector (and on x86 -fcf-protection,
 # whose mark begins main); the .deb's maintainer and Built-Using; the
-# notices of what the binary embeds; lintian's verdict.
+# notices of what the binary embeds; lintian's verdict. The .deb's control
+# part: no script for dpkg to run, its fields just those of a static
+# package (no dependency), its Version and Architecture its file name's,
+# its md5sums its files'; the docs and manual page of both the release's
+# own.
 source "$(dirname "$0")/lib.sh"
 
 folder=tally-$version-linux-$TALLY_UNAME
@@ -23,6 +27,14 @@ dpkg-deb --contents "$deb" | expect_root_and_modes
 test "$(dpkg-deb -f "$deb" Architecture)" = "$TALLY_DEB_ARCH" || fail "$deb is not for $TALLY_DEB_ARCH"
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [[ $maintainer == "$TALLY_MAINTAINER" ]] || fail "$deb's maintainer is '$maintainer', not '$TALLY_MAINTAINER'"
+members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed -e 's|^\./||' -e '/^$/d' | sort | tr '\n' ' ')
+[[ $members == "control md5sums " ]] ||
+    fail "$deb's control part holds $members: a package of tally has no script for dpkg to run as root"
+fields=$(dpkg-deb -f "$deb" | sed -n 's/^\([A-Za-z0-9-]*\):.*/\1/p' | tr '\n' ' ')
+[[ $fields == "Package Version Architecture Maintainer Installed-Size Built-Using Section Priority Description " ]] ||
+    fail "$deb's control has the fields $fields: a static tally's names no dependency or other relation"
+[[ $(dpkg-deb -f "$deb" Package) == tally && $(dpkg-deb -f "$deb" Version) == "$version" ]] ||
+    fail "$deb's control makes it $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version), not tally $version"
 built_using=$(dpkg-deb -f "$deb" Built-Using)
 [[ $built_using == *glibc* || $built_using == *cross-toolchain* ]] ||
     fail "$deb does not say in Built-Using that it embeds the C library: '$built_using'"
@@ -79,4 +91,8 @@ if [[ -n $TALLY_ENDBR ]]; then
 fi
 dpkg-deb -x "$deb" deb
 cmp "$binary" deb/usr/bin/tally || fail "the .deb's tally is not the .tar.gz's"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./md5sums >md5sums
+(cd deb && md5sum -c --quiet --strict ../md5sums) || fail "$deb's md5sums are not its files'"
+expect_own_docs "$deb" deb/usr/share/doc/tally/README.md deb/usr/share/man/man1/tally.1.gz
+expect_own_docs "$archive" "$folder/share/doc/tally/README.md" "$folder/share/man/man1/tally.1.gz"
 lintian --fail-on error,warning "$deb" || fail "lintian finds fault with $deb"

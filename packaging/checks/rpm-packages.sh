@@ -3,7 +3,9 @@
 # labels, its files with their owners, modes and marks (d: doc, l:
 # licence), the .tar.gz's files, and its signed copy in rpm/: the same
 # header and payload, signed with the release's key, and clean by rpmlint
-# with the project's settings.
+# with the project's settings. It requires nothing but rpm's own features
+# (a static tally needs no library), provides itself alone, and has no
+# scriptlet or trigger to run as root.
 source "$(dirname "$0")/lib.sh"
 
 rpm=$release/tally-$version-1.$TALLY_RPM_ARCH.rpm
@@ -23,6 +25,15 @@ drwxr-xr-x root:root  /usr/share/licenses/tally
 -rw-r--r-- root:root l /usr/share/licenses/tally/LICENSE
 -rw-r--r-- root:root d /usr/share/man/man1/tally.1.gz
 EOT
+requires=$(rpm -qp --requires "$rpm" | grep -v '^rpmlib(' || true)
+[[ -z $requires ]] || fail "$rpm requires $requires: dnf says 'nothing provides' for what no system has"
+provides=$(rpm -qp --provides "$rpm" | sort | tr '\n' ' ')
+[[ $provides =~ ^"tally = $version-1 tally("[a-z0-9_-]+") = $version-1 "$ ]] ||
+    fail "$rpm provides $provides, not tally $version-1 alone"
+relations=$(rpm -qp --conflicts --obsoletes --recommends --suggests --supplements --enhances "$rpm")
+[[ -z $relations ]] || fail "$rpm names other packages: $relations"
+scripts=$(rpm -qp --scripts --triggers --filetriggers "$rpm")
+[[ -z $scripts ]] || fail "$rpm runs scriptlets as root on install or removal: $scripts"
 rpm2cpio "$rpm" | cpio -idm --quiet
 tar -xzf "$release/$folder.tar.gz"
 for file in bin/tally share/man/man1/tally.1.gz share/doc/tally/{README.md,NOTICES}; do

@@ -7,7 +7,9 @@
 # (in a scratch root) each install the first version from the first site,
 # upgrade to the second from the second site, and install the first again
 # from there; a Release past its Valid-Until is refused, under faketime, and
-# taken again once the re-sign command has run at that time.
+# taken again once the re-sign command has run at that time. The second
+# site's indexes match both versions' files, and apt and dnf download each
+# package of both as the releases made them.
 #
 # Needs root, this machine's dpkg database (apt installs tally here and
 # removes it), dnf, faketime and the release's tools; some minutes. The
@@ -119,6 +121,11 @@ test "$(rpm --root "$root" -q --qf '%{VERSION}' tally)" = "$second" || fail "dnf
 test "$(echo '  sodd' | chroot "$root" /usr/bin/tally)" = "d 2" || fail "tally $second installed by dnf does not answer"
 dnf "${dnf_options[@]}" downgrade "tally-$first" >>"$work/dnf.log" 2>&1 || fail "dnf could not install tally-$first again"
 test "$(rpm --root "$root" -q --qf '%{VERSION}' tally)" = "$first" || fail "dnf did not go back to $first"
+# Both versions' packages, as the second site's indexes list them and as
+# apt and dnf fetch them from it.
+python3 "$(dirname "$0")/indexes.py" "$site2" || fail "the second site's indexes do not match its files"
+replace_site "$site2" "$served"
+(cd "$work" && expect_downloads "$served")
 # The pages: the first version's kept (above), the second's added, and the
 # top one made anew over both.
 cmp -s "$site1/$first/index.html" "$site2/$first/index.html" || fail "the second site changed the page of $first"

@@ -2,7 +2,8 @@
 # The Windows .zip: its files, the notices of what tally.exe embeds, a
 # binary of the format that the target's file names, with the marks that it
 # names (for ASLR with 64-bit addresses and for DEP), and tally.exe run
-# alone under Wine, with no DLL beside it, answering with a CR LF.
+# alone under Wine, with no DLL beside it, answering every case with a CR
+# LF; its README the release's own.
 source "$(dirname "$0")/lib.sh"
 
 folder=tally-$version-windows-$TALLY_UNAME
@@ -18,9 +19,12 @@ headers=$("$TALLY_TRIPLET-objdump" -p "$folder/tally.exe")
 for mark in $TALLY_PE_MARKS; do
     grep -qx $'\t*'"$mark" <<<"$headers" || fail "tally.exe is not marked $mark"
 done
+expect_own_docs "$zip" "$folder/README.md"
+cmp -s "$folder/LICENSE" "$source/LICENSE" || fail "$zip's LICENSE is not the project's"
 printf 'sodd\r\n' >in
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
 on_exit wineserver -k
 read -ra emulator <<<"$TALLY_EMULATOR"
 "${emulator[@]}" "$folder/tally.exe" <in >out 2>err || fail "tally.exe from the .zip failed: $(cat err)"
 test "$(od -An -c out | tr -s ' ')" = " d 2 \r \n" || fail "tally.exe from the .zip wrote $(od -c out)"
+expect_answers '\r\n' "tally.exe from $zip under ${emulator[*]}" "${emulator[@]}" "$folder/tally.exe"
