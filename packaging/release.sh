@@ -46,7 +46,7 @@ if [[ $line == '## Unreleased' ]]; then
     echo "release: a snapshot, not a release"
 fi
 
-mapfile -t missing < <(packaging/tools.sh release site ${key:+signing})
+mapfile -t missing < <(packaging/tools.sh build release site ${key:+signing})
 declare -A rows
 while IFS=$'\t' read -r name row; do
     rows[$name]=$row all+=,$name
