@@ -69,8 +69,8 @@ done
 ((${#missing[@]} == 0)) || stop "these are missing:$(printf '\n  %s' "${missing[@]}")"
 
 # Only the shell and jq have run so far, so that missing tools are named
-# first. A release stopped between its last two renames
-# left the one before here.
+# first. A release stopped between its last two renames left the one before
+# here.
 [[ -e dist || ! -e dist.previous ]] || mv dist.previous dist
 rm -rf dist.partial dist.previous
 old=${s[TALLY_PREVIOUS_SITE]-$PWD/dist}
