@@ -43,9 +43,9 @@ cp -a "$dist" "$site1"
 second=$(next_number "$first")
 next_version "$first" "$second"
 log=$work/release-$second.log
-if ! cmake -DTALLY_TARGETS="$targets" -DTALLY_RELEASE_URL="$TALLY_RELEASE_URL" -DTALLY_MAINTAINER="$TALLY_MAINTAINER" \
-    -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_PREVIOUS_SITE="$site1" \
-    ${TALLY_VALID_DAYS:+-DTALLY_VALID_DAYS="$TALLY_VALID_DAYS"} -P packaging/release.cmake >"$log" 2>&1; then
+if ! packaging/release.sh TALLY_TARGETS="$targets" TALLY_RELEASE_URL="$TALLY_RELEASE_URL" TALLY_MAINTAINER="$TALLY_MAINTAINER" \
+    TALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" TALLY_PREVIOUS_SITE="$site1" \
+    ${TALLY_VALID_DAYS:+TALLY_VALID_DAYS="$TALLY_VALID_DAYS"} >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     fail "the release of $second failed; its log is $log"
 fi
