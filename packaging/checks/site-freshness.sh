@@ -43,8 +43,8 @@ if output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1); then
     fail "apt-get update took the Release $days days on, past its Valid-Until: $output"
 fi
 [[ $output == *expired* ]] || fail "apt-get update refused a Release past its Valid-Until, but not as expired: $output"
-days_on "$days" cmake -DTALLY_SITE="$served" -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_RESIGN=ON \
-    -P "$TALLY_SOURCE/packaging/site.cmake" >resign.log 2>&1 || fail "the re-sign command failed: $(cat resign.log)"
+days_on "$days" python3 "$TALLY_SOURCE/packaging/site.py" resign "$served" "TALLY_SIGNING_KEY=$TALLY_SIGNING_KEY" \
+    >resign.log 2>&1 || fail "the re-sign command failed: $(cat resign.log)"
 chmod -R a+rX "$served"
 output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1) ||
     fail "apt-get update refused the re-signed Release $days days on: $output"
