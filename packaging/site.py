@@ -6,49 +6,39 @@
 #   python3 packaging/site.py make DIR [TALLY_PREVIOUS_SITE=OLD] [TALLY_RELEASE_URL=https://...]
 #       [TALLY_SIGNING_KEY=KEYID] [TALLY_VALID_DAYS=21] [TALLY_SNAPSHOT=ON]
 #
-# The version's files go into a folder of its own, VERSION/, with its
-# SHA256SUMS and their signature, SHA256SUMS.asc, the source tarball's own
-# signature, tally-VERSION.tar.gz.asc, and index.html, a page of its files
-# and its entry in CHANGELOG.md. From OLD (a folder: nothing is downloaded)
-# every file is kept byte for byte, but the indexes that list all versions,
-# which are made anew over them:
-# - index.html, the site's page: what tally is, how to install it (the
-#   README's Install section), and every version;
-# - dists/stable/: an apt repository of every version's .deb files, for
-#   every architecture among them, and tally.sources for apt. Its Release
-#   carries the time it is signed as Date, a Valid-Until TALLY_VALID_DAYS
-#   days later (21 unless given) and Acquire-By-Hash, with each index also
-#   under by-hash/;
-# - rpm/: a dnf repository of signed copies of every version's .rpm files,
-#   and tally.repo for dnf, yum and zypper;
-# - tally.json, a Scoop manifest of the newest Windows .zip, which follows
-#   new versions from the site; winget/manifests/: winget's manifests of
-#   each version, as winget's community repository lays them out.
-# A version that OLD holds already must come with the same bytes.
-# TALLY_SNAPSHOT=ON names the new version a snapshot in the apt
-# repository's description and on the pages. With a key (a GnuPG key id,
-# from gpg's usual GNUPGHOME) it signs what is new: the version's SHA256SUMS
-# and source tarball, the rpm copies, the apt repository (InRelease and
-# Release.gpg) and the dnf repository (repomd.xml.asc), and writes the public
-# key, signing-key.asc. It warns when KEYS in the source tree does not list
-# that key, and when the packages' maintainer is a placeholder. The texts
-# that the manifests and pages share with the packages are the project's:
-# the summary is project()'s DESCRIPTION, the long description
-# packaging/description.txt, publisher and licence packaging/defaults.json;
-# Windows' names of its processor are its row of cmake/targets.json; the
-# files' texts are templates in packaging/site/, each text quoted as its
-# file's format wants.
+# The version's files go into VERSION/, with the signatures of SHA256SUMS and
+# the source tarball and index.html, a page of its files and its entry in
+# CHANGELOG.md. Every file of OLD (a folder: nothing is downloaded) is kept
+# as it is, a version that it holds must come with the same bytes, and the
+# indexes over all versions are made anew:
+# - index.html: what tally is, the README's Install section, every version;
+# - dists/stable/: an apt repository of every version's .deb files, every
+#   architecture among them, and tally.sources. Its Release carries the time
+#   it is signed as Date, a Valid-Until TALLY_VALID_DAYS (21) days later and
+#   Acquire-By-Hash, each index also under by-hash/;
+# - rpm/: a dnf repository of signed copies of the .rpm files, and tally.repo
+#   for dnf, yum and zypper;
+# - tally.json, a Scoop manifest of the newest Windows .zip, which follows new
+#   versions; winget/manifests/: winget's of each version, laid out as its
+#   community repository does.
+# TALLY_SNAPSHOT=ON names the version a snapshot in apt's description and on
+# the pages. With a key (a GnuPG key id, from gpg's usual GNUPGHOME) it signs
+# what is new and writes the public key, signing-key.asc, warning when KEYS
+# does not list the key and when the maintainer is a placeholder. The texts
+# are the packages' (project()'s DESCRIPTION, description.txt,
+# defaults.json's names; Windows' processor its row of cmake/targets.json),
+# put in the templates of packaging/site/ quoted as each format wants.
 #
-# apt refuses a Release once past its Valid-Until. This re-dates and
-# re-signs the apt repository of a site made before, and changes nothing
-# else (a publisher runs it from a timer, well within TALLY_VALID_DAYS):
+# apt refuses a Release past its Valid-Until. This re-dates and re-signs the
+# apt repository of a site, changing nothing else (a publisher runs it from
+# a timer, well within TALLY_VALID_DAYS):
 #
 #   python3 packaging/site.py resign DIR TALLY_SIGNING_KEY=KEYID [TALLY_VALID_DAYS=21]
 #
 # Both end by printing the order in which to upload what they made.
 import glob, html, json, os, re, shutil, subprocess, sys, time, zipfile
 from filecmp import cmp
-from os.path import exists, join
+from os.path import exists
 
 here = os.path.dirname(os.path.abspath(__file__))
 top = os.path.dirname(here)
@@ -58,9 +48,15 @@ def die(text):
     sys.exit(f"site: {text}")
 
 
-def read(*path):
-    with open(join(*path), encoding="utf-8") as file:
+def read(path):
+    with open(path, encoding="utf-8") as file:
         return file.read()
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as file:
+        file.write(text)
 
 
 names = "TALLY_PREVIOUS_SITE TALLY_RELEASE_URL TALLY_SIGNING_KEY TALLY_VALID_DAYS TALLY_SNAPSHOT".split()
@@ -71,10 +67,11 @@ for setting in sys.argv[3:]:
     name, equals, given[name] = setting.partition("=")
     if not equals or name not in names:
         die(f"'{setting}' is not a setting NAME=VALUE, NAME one of {' '.join(names)}")
-site = os.path.abspath(sys.argv[2])
+site, previous = (path and os.path.abspath(path) for path in (sys.argv[2], given.get(names[0])))
 if not os.path.isdir(site):
     die(f"{site} is not a folder")
-defaults = json.loads(read(here, "defaults.json"))
+os.chdir(site)
+defaults = json.loads(read(f"{here}/defaults.json"))
 url = given.get("TALLY_RELEASE_URL", defaults["url"]).rstrip("/")
 # The address goes into JSON, YAML, HTML and apt's and dnf's files as it is.
 if not re.fullmatch(r"[a-z][a-z0-9+.-]*://[^]\s\"'\\#?[{}$<>&]+", url):
@@ -88,23 +85,16 @@ if sys.argv[1] == "resign" and not key:
 snapshot = ", a snapshot: not a release" * (given.get("TALLY_SNAPSHOT", "").upper() in ("ON", "YES", "TRUE", "1"))
 
 # Its tools, each with the Debian package that has it, are the release's.
-missing = subprocess.run([join(here, "tools.sh"), "site"] + ["signing"] * bool(key), capture_output=True, text=True)
+missing = subprocess.run([f"{here}/tools.sh", "site"] + ["signing"] * bool(key), capture_output=True, text=True)
 if missing.returncode:
     die("these are missing:\n  " + missing.stdout.strip().replace("\n", "\n  "))
 
 
 def run(*command, input=None):
-    done = subprocess.run(command, cwd=site, input=input, capture_output=True, encoding="utf-8",
-                          errors="surrogateescape")
+    done = subprocess.run(command, input=input, capture_output=True, encoding="utf-8", errors="surrogateescape")
     if done.returncode:
         die(f"'{' '.join(command)}' failed: {done.stderr}")
     return done.stdout
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(join(site, path)), exist_ok=True)
-    with open(join(site, path), "w", encoding="utf-8", errors="surrogateescape") as file:
-        file.write(text)
 
 
 def field(text, name):
@@ -114,63 +104,67 @@ def field(text, name):
 # rpmsign is told which gpg (Debian's rpm names a gpg2 that Debian lacks),
 # so gpg is found by its full name.
 gpg_program = shutil.which("gpg")
-gpg = [gpg_program, "--batch", "--yes", "--local-user", key, "--digest-algo", "SHA512"]
+gpg = [gpg_program, "--batch", "--yes", "--local-user", key, "--digest-algo", "SHA512", "--armor", "--output"]
+
+
+def sign(file, signature=None):
+    run(*gpg, signature or f"{file}.asc", "--detach-sign", file)
+
+
 if key:
     # One key, and one that can sign: a name that matched several would sign
     # with one and publish them all.
     keys = run(gpg_program, "--batch", "--with-colons", "--list-secret-keys", "--", key)
-    count = keys.count("\nsec:") + keys.startswith("sec:")
-    if count != 1:
+    if (count := len(re.findall("^sec:", keys, re.M))) != 1:
         die(f"TALLY_SIGNING_KEY '{key}' names {count} secret keys, not one")
     fingerprint = re.search("^fpr:+([0-9A-F]+):", keys, re.M)[1]
     # Users compare the key with the fingerprints that KEYS lists, from the
     # source tree rather than from the site that serves the key.
-    keys_file = join(top, "KEYS")
-    listed = re.findall("^ *[0-9A-Fa-f][0-9A-Fa-f ]*$", read(keys_file) if exists(keys_file) else "", re.M)
-    listed = [line.replace(" ", "").upper() for line in listed]
-    if fingerprint not in listed:
+    keys_file = f"{top}/KEYS"
+    listed = re.findall("^ *[0-9A-Fa-f][0-9A-Fa-f ]*$", exists(keys_file) and read(keys_file) or "", re.M)
+    if fingerprint not in (listed := [line.replace(" ", "").upper() for line in listed]):
         print(f"site: signing with the key {fingerprint}, which {keys_file} does not list (it lists "
               f"{', '.join(listed) or 'no key'}): users who compare the key with KEYS, as the README tells them, "
               "will refuse it. If it is the project's key, write its fingerprint there.", file=sys.stderr)
 
-# apt's Release over the indexes in dists/stable/, signed: a copy served
-# long after, or replayed, is refused once past its Valid-Until.
+# apt's Release, signed: a copy served long after, or replayed, is refused
+# once past its Valid-Until.
 suite = "dists/stable"
 
 
 def sign_release(architectures, description, *options):
     # It lists the indexes alone, not the Release and signatures of a site
     # re-signed. Its Date is now; ValidTime gives Valid-Until from it.
-    settings = tuple(f"Release::{setting}" for setting in (
-                "Origin=tally", "Label=tally", "Suite=stable", "Codename=stable", "Components=main", f"Architectures={architectures}", f"ValidTime={int(days) * 86400}", "Acquire-By-Hash=yes",
-                f"Description={description}", "Default-Patterns=false", "Patterns::=Packages*"))
-    output = run("apt-ftparchive", *(f"-oAPT::FTPArchive::{o}" for o in options + settings), "release", suite)
+    settings = (f"Architectures={architectures}", f"Description={description}", f"ValidTime={int(days) * 86400}",
+                *"Origin=tally Label=tally Suite=stable Codename=stable Components=main Acquire-By-Hash=yes "
+                "Default-Patterns=false Patterns::=Packages*".split())
+    output = run("apt-ftparchive", *options, *(f"-oAPT::FTPArchive::Release::{o}" for o in settings), "release", suite)
     date, until = field(output, "Date"), field(output, "Valid-Until")
     if not (date and until):
         die(f"apt-ftparchive wrote a Release without Date and Valid-Until:\n{output}")
     write(f"{suite}/Release", output)
     if key:
-        run(*gpg, "--clearsign", "--output", f"{suite}/InRelease", f"{suite}/Release")
-        run(*gpg, "--armor", "--detach-sign", "--output", f"{suite}/Release.gpg", f"{suite}/Release")
+        run(*gpg, f"{suite}/InRelease", "--clearsign", f"{suite}/Release")
+        sign(f"{suite}/Release", f"{suite}/Release.gpg")
     print(f"site: {suite}/Release is dated {date} and valid until {until}")
 
 
 if sys.argv[1] == "resign":
-    if not exists(join(site, suite, "Release")):
+    if not exists(f"{suite}/Release"):
         die(f"{site} holds no {suite}/Release to re-sign")
-    release = read(site, suite, "Release")
+    release = read(f"{suite}/Release")
     sign_release(field(release, "Architectures"), field(release, "Description") or "tally")
     sys.exit(print(f"site: upload {suite}/Release, {suite}/InRelease and {suite}/Release.gpg; nothing else changed"))
 
 # The new version: the packages at the top, which SHA256SUMS lists, go into
 # a folder named for their version, which their .rpm files give with the
 # time they were built and their packager, the .deb files' maintainer too.
-if not exists(join(site, "SHA256SUMS")):
+if not exists("SHA256SUMS"):
     die(f"{site} holds no SHA256SUMS, and with it the packages of a version")
 
 
 def sums_of(folder):
-    return {name: sum for sum, name in re.findall("^([0-9a-f]+)  (.*)$", read(site, folder, "SHA256SUMS"), re.M)}
+    return dict(line.split("  ")[::-1] for line in read(f"{folder}/SHA256SUMS").splitlines())
 
 
 sums = sums_of(".")
@@ -178,61 +172,53 @@ rpms = [name for name in sums if name.endswith(".rpm")]
 if not rpms or not [name for name in sums if name.endswith(".deb")]:
     die(f"{site}/SHA256SUMS must list .deb and .rpm packages")
 stamps = set(run("rpm", "-qp", "--qf", "%{VERSION} %{BUILDTIME} %{PACKAGER}\n", *rpms).splitlines())
-stamp = len(stamps) == 1 and re.fullmatch("([0-9][0-9A-Za-z.~+]*) ([0-9]+) (.*)", *stamps)
-if not stamp:
+if not (stamp := len(stamps) == 1 and re.fullmatch("([0-9][0-9A-Za-z.~+]*) ([0-9]+) (.*)", *stamps)):
     die(f"the .rpm files are not of one version, build time and packager: {'; '.join(stamps)}")
 version, epoch, maintainer = stamp.groups()
 tarball = f"tally-{version}.tar.gz"
 if tarball not in sums or len([name for name in sums if name.endswith(".zip")]) != 1:
     die(f"{site}/SHA256SUMS does not list {tarball} and one Windows .zip")
-if exists(join(site, version)):
+if exists(version):
     die(f"{site} holds {version}/ already beside the packages of {version}")
 for name in [*sums, *(name + ".sha256" for name in sums), "SHA256SUMS"]:
-    if exists(join(site, name)):
-        os.renames(join(site, name), join(site, version, name))
+    if exists(name):
+        os.renames(name, f"{version}/{name}")
 
-# What an earlier run here made goes first.
+# What an earlier run here made goes first; of the previous site, all but
+# the indexes over all versions is kept.
 for name in "dists", "rpm", "winget":
-    shutil.rmtree(join(site, name), ignore_errors=True)
+    shutil.rmtree(name, ignore_errors=True)
 made = "tally.sources", "tally.repo", "tally.json", "signing-key.asc", "index.html"
 for name in made:
-    if exists(join(site, name)):
-        os.remove(join(site, name))
-
-# The previous site's files but the indexes over all versions, as they are.
+    if exists(name):
+        os.remove(name)
 made_anew = rf"{suite}/(Release|InRelease|Release\.gpg|main/binary-[^/]+/Packages(\.gz)?)|rpm/repodata/.*"
-previous = given.get("TALLY_PREVIOUS_SITE")
-if previous:
-    previous = os.path.abspath(previous)
-    if not os.path.isdir(previous):
-        die(f"the previous site, {previous}, is not a folder")
-    for name in glob.glob("**", root_dir=previous, recursive=True, include_hidden=True):
-        old, new = join(previous, name), join(site, name)
-        if os.path.isdir(old) or name in made or re.fullmatch(made_anew, name):
-            continue
-        if exists(new) and not cmp(old, new, shallow=False):
-            die(f"{name} differs from the one in the previous site, {previous}: a version is released once, and its "
-                "files stay as they were published. A site started anew takes TALLY_PREVIOUS_SITE= (empty).")
-        os.makedirs(os.path.dirname(new), exist_ok=True)
-        exists(new) or shutil.copy2(old, new)
+if previous and not os.path.isdir(previous):
+    die(f"the previous site, {previous}, is not a folder")
+for name in glob.glob("**", root_dir=previous, recursive=True, include_hidden=True) if previous else ():
+    if os.path.isdir(old := f"{previous}/{name}") or name in made or re.fullmatch(made_anew, name):
+        continue
+    if exists(name) and not cmp(old, name, shallow=False):
+        die(f"{name} differs from the one in the previous site, {previous}: a version is released once, and its "
+            "files stay as they were published. A site started anew takes TALLY_PREVIOUS_SITE= (empty).")
+    os.makedirs(os.path.dirname(name) or ".", exist_ok=True)
+    exists(name) or shutil.copy2(old, name)
 
-# Every version's folder, oldest first.
-versions = sorted((name.split("/")[0] for name in glob.glob("*/SHA256SUMS", root_dir=site)),
+versions = sorted((os.path.dirname(name) for name in glob.glob("*/SHA256SUMS")),
                   key=lambda name: [int(part) if part.isdigit() else part for part in re.split("([0-9]+)", name)])
 newest = versions[-1]
 
-# What is new is signed; what the previous site signed stays as it was.
+# What the previous site signed stays as it was.
 if key:
-    run(*gpg, "--armor", "--export-options", "export-minimal", "--output", "signing-key.asc", "--export", key)
-    for name in "SHA256SUMS", tarball:
-        if not exists(join(site, version, name + ".asc")):
-            run(*gpg, "--armor", "--detach-sign", "--output", f"{version}/{name}.asc", f"{version}/{name}")
+    run(*gpg, "signing-key.asc", "--export-options", "export-minimal", "--export", key)
+    for name in f"{version}/SHA256SUMS", f"{version}/{tarball}":
+        exists(f"{name}.asc") or sign(name)
 
 # apt: one suite, stable, as tally depends on no release of the system; each
-# architecture's Packages names the .deb files of every version, in their
-# folders. By-hash copies of the indexes let a client that read an older
-# InRelease, while the site is being copied, still find the ones it names.
-architectures = sorted({re.sub(r".*_(.*)\.deb", r"\1", name) for name in glob.glob("*/*.deb", root_dir=site)})
+# architecture's Packages names the .deb files of every version. By-hash
+# copies of the indexes let a client that read an older InRelease, while the
+# site is being copied, still find the ones it names.
+architectures = sorted({re.sub(r".*_(.*)\.deb", r"\1", name) for name in glob.glob("*/*.deb")})
 for arch in architectures:
     index = f"{suite}/main/binary-{arch}/Packages"
     # It names each file as its walk from the site's top found it, ./VERSION/;
@@ -240,100 +226,88 @@ for arch in architectures:
     write(index, run("apt-ftparchive", "--arch", arch, "packages", ".").replace("\nFilename: ./", "\nFilename: "))
     # Its packages command writes the index alone, uncompressed.
     run("gzip", "-9nk", index)
-sign_release(" ".join(architectures), f"tally {version}{snapshot}", "DoByHash=1")
+sign_release(" ".join(architectures), f"tally {version}{snapshot}", "-oAPT::FTPArchive::DoByHash=1")
 
 
 def fill(template, path, **values):
-    write(path, re.sub("@([a-z_]+)@", lambda found: values[found[1]], read(here, "site", template)))
+    write(path, re.sub("@([a-z_]+)@", lambda found: values[found[1]], read(f"{here}/site/{template}")))
 
 
 fill("tally.sources.in", "tally.sources", url=url)
 
-# dnf: signed copies of every version's .rpm files; those of earlier
-# versions are the previous site's, as they are. The repository's metadata
-# records each file's time, which is its package's build time.
-copies = [f"rpm/{name}" for name in rpms]
-for name in rpms:
-    os.makedirs(join(site, "rpm"), exist_ok=True)
-    shutil.copyfile(join(site, version, name), join(site, "rpm", name))
+# dnf: the repository's metadata records each file's time, which is its
+# package's build time.
+os.makedirs("rpm", exist_ok=True)
+copies = [shutil.copyfile(f"{version}/{name}", f"rpm/{name}") for name in rpms]
 if key:
     run("rpmsign", "--addsign", "--define", f"_gpg_name {key}", "--define", f"__gpg {gpg_program}", *copies)
 run("touch", "-d", f"@{epoch}", *copies)
 run("createrepo_c", "--quiet", "--revision", epoch, "--set-timestamp-to-revision", "--no-database", "rpm")
 if key:
-    run(*gpg, "--armor", "--detach-sign", "--output", "rpm/repodata/repomd.xml.asc", "rpm/repodata/repomd.xml")
+    sign("rpm/repodata/repomd.xml")
 # dnf would keep the repository's metadata two days, and see no new version
 # in that time.
 fill("tally.repo.in", "tally.repo", url=url)
 
 # The summary as CMake reads project()'s DESCRIPTION, its escapes undone.
-summary = re.search(r'^project\(tally .* DESCRIPTION "((\\.|[^\\"])*)"', read(top, "CMakeLists.txt"), re.M)[1]
+summary = re.search(r'^project\(tally .* DESCRIPTION "((\\.|[^\\"])*)"', read(f"{top}/CMakeLists.txt"), re.M)[1]
 summary = re.sub(r"\\(.)", lambda found: {"n": "\n", "t": "\t", "r": "\r"}.get(found[1], found[1]), summary)
-windows = [row for row in json.loads(read(top, "cmake/targets.json")) if row["system"] == "Windows"][0]
+windows = [row for row in json.loads(read(f"{top}/cmake/targets.json")) if row["system"] == "Windows"][0]
 
 
 def quoted(text):
     return json.dumps(text, ensure_ascii=False)
 
 
-# A text as YAML reads it back: as it is but where YAML would read another
-# (a word such as yes or null, a number, ': ' or ' #'), else a JSON string,
-# which YAML reads as a double-quoted scalar.
+# A text as it is where YAML reads it back as that text (not a word such as
+# yes or null, a number, ': ' or ' #'), else a JSON string, which YAML reads
+# as a double-quoted scalar.
 def yaml(text):
     plain = re.fullmatch("[A-Za-z]([^:#]*[^:#\\s])?", text) and text.isascii() and text.isprintable()
     return text if plain and text.lower() not in "y n yes no on off true false null".split() else quoted(text)
 
 
-# A version's Windows .zip, from its SHA256SUMS, with its sum and its one
-# folder, which Scoop and winget name.
+# A version's Windows .zip, with its sum and its one folder, which Scoop and
+# winget name.
 def windows_zip(folder):
     name, sum = [item for item in sums_of(folder).items() if item[0].endswith(".zip")][0]
-    inner = {entry.split("/")[0] for entry in zipfile.ZipFile(join(site, folder, name)).namelist()}
-    if len(inner) != 1:
+    if len(inner := {entry.split("/")[0] for entry in zipfile.ZipFile(f"{folder}/{name}").namelist()}) != 1:
         die(f"{folder}/{name} does not hold one folder")
     return name, sum, inner.pop()
 
 
-# winget: the new version's three manifests where winget's community
-# repository keeps them, manifests/<first letter of the publisher>/
-# <publisher>/<name>/<version>/; those of earlier versions are the previous
-# site's. Its release date is the packages' build day.
+# winget: the manifests' folder is named for the publisher's first letter,
+# the publisher and the name; the release date is the packages' build day.
 publisher, package = defaults["winget_publisher"], defaults["winget_name"]
 id = f"{publisher}.{package}"
-winget_folder = f"winget/manifests/{publisher[0].lower()}/{publisher}/{package}"
-manifests = f"{winget_folder}/{version}/{id}"
+winget = f"winget/manifests/{publisher[0].lower()}/{publisher}/{package}"
 zip, sum, folder = windows_zip(version)
-if not exists(join(site, winget_folder, version)):
-    texts = dict(id=yaml(id), version=version, manifest_version="1.10.0", url=url)
-    fill("winget.version.yaml.in", f"{manifests}.yaml", **texts)
-    fill("winget.locale.yaml.in", f"{manifests}.locale.en-US.yaml", **texts, publisher=yaml(defaults["publisher"]),
-         license=yaml(defaults["license"]), summary=yaml(summary))
-    fill("winget.installer.yaml.in", f"{manifests}.installer.yaml", **texts, zip=zip, sum=sum.upper(),
-         exe=yaml(folder + "\\tally.exe"), day=time.strftime("%Y-%m-%d", time.gmtime(int(epoch))),
-         arch=windows["winget_arch"])
+for kind, name in ("version", ""), ("locale", ".locale.en-US"), ("installer", ".installer"):
+    if not exists(f"{winget}/{version}/{id}{name}.yaml"):
+        fill(f"winget.{kind}.yaml.in", f"{winget}/{version}/{id}{name}.yaml", id=yaml(id), version=version, url=url,
+             manifest_version="1.10.0", publisher=yaml(defaults["publisher"]), license=yaml(defaults["license"]),
+             summary=yaml(summary), zip=zip, sum=sum.upper(), exe=yaml(folder + "\\tally.exe"),
+             arch=windows["winget_arch"], day=time.strftime("%Y-%m-%d", time.gmtime(int(epoch))))
 
-# Scoop: the newest version's .zip as it is, tally.exe in its one folder. A
-# bucket that copies the manifest reads the newest version from the site's
-# own, and the .zip's hash from that version's SHA256SUMS; $version stands
-# for any version.
+# Scoop: a bucket that copies the manifest reads the newest version from the
+# site's own, and the .zip's hash from that version's SHA256SUMS; $version
+# stands for any version.
 zip, sum, folder = windows_zip(newest)
 fill("tally.json.in", "tally.json", newest=newest, url=url, summary=quoted(summary),
      license=quoted(defaults["license"]), arch=windows["scoop_arch"], zip=zip, sum=sum, folder=quoted(folder),
-     zip_pattern=zip.replace(newest, "$version"), folder_pattern=quoted(folder.replace(newest, "$version")))
+     zip_pattern=zip.replace(f"-{newest}-", "-$version-"), folder_pattern=quoted(folder.replace(f"-{newest}-", "-$version-")))
 
-# The pages, in HTML of the templates' own, every text escaped.
-style = read(here, "site", "style.css")
-
-# The version's page: its files, what each is for, and its entry in
-# CHANGELOG.md, which cmark renders, escaping what it holds (raw HTML
-# included, which it leaves out).
-if not exists(join(site, version, "index.html")):
-    changelog = read(top, "CHANGELOG.md")
-    entry = re.search(rf"\n## {re.escape(version)} - ([0-9-]+)\n(.*)", changelog, re.S)
-    dated = entry and f"Released on {entry[1]}"
-    if not entry:
-        entry, dated = re.search("\n## Unreleased\n()(.*)", changelog, re.S), "Not released yet"
-    if not entry:
+# The pages, in HTML of the templates' own, every text escaped; a version's
+# entry in CHANGELOG.md is rendered by cmark, which escapes what it holds
+# (raw HTML included, which it leaves out).
+style = read(f"{here}/site/style.css")
+if not exists(f"{version}/index.html"):
+    changelog = read(f"{top}/CHANGELOG.md")
+    if entry := re.search(rf"\n## {re.escape(version)} - ([0-9-]+)\n(.*)", changelog, re.S):
+        dated = f"Released on {entry[1]}"
+    elif entry := re.search("\n## Unreleased\n()(.*)", changelog, re.S):
+        dated = "Not released yet"
+    else:
         die(f"CHANGELOG.md has no entry for {version}")
     kinds = {r"tally_[^_]+_([a-z0-9]+)\.deb": "Debian, Ubuntu and their kin, ",
              r".*\.([a-z0-9_]+)\.rpm": "Fedora, RHEL, openSUSE and their kin, ",
@@ -342,26 +316,24 @@ if not exists(join(site, version, "index.html")):
     files = []
     for name, sum in sums.items():
         kind = [text + found[1] for kind, text in kinds.items() if (found := re.fullmatch(kind, name))] + [""]
-        shown, path = html.escape(name), join(site, version, name)
+        shown, path = html.escape(name), f"{version}/{name}"
         checks = " ".join(f'<a href="{shown}.{c}">{shown}.{c}</a>' for c in ("sha256", "asc") if exists(f"{path}.{c}"))
         files.append(f'<tr><td><a href="{shown}">{shown}</a></td><td>{kind[0]}</td><td>{os.path.getsize(path)} '
                      f'bytes</td><td class="sum">{sum}</td><td>{checks}</td></tr>')
     fill("version.html.in", f"{version}/index.html", style=style, version=version, dated=dated, snapshot=snapshot,
          files="\n".join(files), changes=run("cmark", input=re.sub("\n## .*", "", entry[2], flags=re.S)))
 
-# The site's page, made anew, with every version newest first and the
-# README's Install section at the site's address. Its links to what the
-# site does not hold (the source's files, other sites) keep their text
-# alone: the site links nothing but its own files.
-install = re.search("^## Install\n(.*?)^## ", read(top, "README.md"), re.M | re.S)[1].replace(defaults["url"], url)
-install = re.sub('<a href="([^":]*)">(.*?)</a>', lambda link: link[0] if exists(join(site, link[1])) else link[2],
-                 run("cmark", input=install))
-install = re.sub('<a href="[^"]*:[^"]*">(.*?)</a>', r"\1", install)
-fill("index.html.in", "index.html", style=style, summary=html.escape(summary),
-     long=html.escape(read(here, "description.txt").strip()), newest=newest, install=install,
-     snapshot=snapshot * (newest == version), versions="".join(f'<li><a href="{v}/">{v}</a></li>\n' for v in versions[::-1]),
-     winget="".join(f'<li><a href="{winget_folder}/{newest}/{id}{kind}">{id}{kind}</a></li>\n'
-                    for kind in (".yaml", ".locale.en-US.yaml", ".installer.yaml")))
+# The top page takes the README's Install section, at the site's address.
+# Its links to what the site does not hold (the source's files, other
+# sites) keep their text alone: the site links nothing but its own files.
+install = re.search("^## Install\n(.*?)^## ", read(f"{top}/README.md"), re.M | re.S)[1].replace(defaults["url"], url)
+install = re.sub('<a href="([^"]*)">(.*?)</a>', lambda link: link[0] if re.fullmatch("[^:/][^:]*", link[1]) and
+                 exists(link[1]) else link[2], run("cmark", input=install))
+fill("index.html.in", "index.html", style=style, summary=html.escape(summary), install=install,
+     long=html.escape(read(f"{here}/description.txt").strip()), newest=newest, snapshot=snapshot * (newest == version),
+     versions="".join(f'<li><a href="{name}/">{name}</a></li>\n' for name in versions[::-1]),
+     winget="".join(f'<li><a href="{winget}/{newest}/{id}{name}.yaml">{id}{name}.yaml</a></li>\n'
+                    for name in ("", ".locale.en-US", ".installer")))
 
 # The packages' maintainer is the project's address: a placeholder reaches
 # nobody.
