@@ -267,8 +267,6 @@ def yaml(text):
     return text if plain and text.lower() not in "y n yes no on off true false null".split() else quoted(text)
 
 
-# A version's Windows .zip, with its sum and its one folder, which Scoop and
-# winget name.
 def windows_zip(folder):
     name, sum = [item for item in sums_of(folder).items() if item[0].endswith(".zip")][0]
     if len(inner := {entry.split("/")[0] for entry in zipfile.ZipFile(f"{folder}/{name}").namelist()}) != 1:
@@ -309,13 +307,13 @@ if not exists(f"{version}/index.html"):
         dated = "Not released yet"
     else:
         die(f"CHANGELOG.md has no entry for {version}")
-    kinds = {r"tally_[^_]+_([a-z0-9]+)\.deb": "Debian, Ubuntu and their kin, ",
-             r".*\.([a-z0-9_]+)\.rpm": "Fedora, RHEL, openSUSE and their kin, ",
-             r".*-linux-([a-z0-9_]+)\.tar\.gz": "Any Linux, ", r".*-windows-([a-z0-9_]+)\.zip": "Windows, ",
+    kinds = {r"_([a-z0-9]+)\.deb": "Debian, Ubuntu and their kin, ",
+             r"\.([a-z0-9_]+)\.rpm": "Fedora, RHEL, openSUSE and their kin, ",
+             r"-linux-([a-z0-9_]+)\.tar\.gz": "Any Linux, ", r"-windows-([a-z0-9_]+)\.zip": "Windows, ",
              re.escape(tarball) + "()": "The source"}
     files = []
     for name, sum in sums.items():
-        kind = [text + found[1] for kind, text in kinds.items() if (found := re.fullmatch(kind, name))] + [""]
+        kind = [text + found[1] for kind, text in kinds.items() if (found := re.search(kind + "$", name))] + [""]
         shown, path = html.escape(name), f"{version}/{name}"
         checks = " ".join(f'<a href="{shown}.{c}">{shown}.{c}</a>' for c in ("sha256", "asc") if exists(f"{path}.{c}"))
         files.append(f'<tr><td><a href="{shown}">{shown}</a></td><td>{kind[0]}</td><td>{os.path.getsize(path)} '
