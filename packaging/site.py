@@ -67,15 +67,17 @@ for setting in sys.argv[3:]:
     name, equals, given[name] = setting.partition("=")
     if not equals or name not in names:
         die(f"'{setting}' is not a setting NAME=VALUE, NAME one of {' '.join(names)}")
-site, previous = (path and os.path.abspath(path) for path in (sys.argv[2], given.get(names[0])))
+site, previous = (path and os.path.abspath(path) for path in (sys.argv[2], given.get("TALLY_PREVIOUS_SITE")))
 if not os.path.isdir(site):
     die(f"{site} is not a folder")
 os.chdir(site)
 defaults = json.loads(read(f"{here}/defaults.json"))
 url = given.get("TALLY_RELEASE_URL", defaults["url"]).rstrip("/")
-# The address goes into JSON, YAML, HTML and apt's and dnf's files as it is.
+# The address goes into apt's and dnf's files, which cannot quote it, and
+# into the commands on the pages, as it is.
 if not re.fullmatch(r"[a-z][a-z0-9+.-]*://[^]\s\"'\\#?[{}$<>&]+", url):
-    die(f"TALLY_RELEASE_URL is '{url}', not a plain address such as https://example.org/tally")
+    die(f"TALLY_RELEASE_URL is '{url}', not a plain address such as https://example.org/tally, as tally.sources "
+        "(deb822) and tally.repo (INI) must hold it")
 days = given.get("TALLY_VALID_DAYS", "21")
 if not re.fullmatch("[1-9][0-9]{0,2}", days) or int(days) > 366:
     die(f"TALLY_VALID_DAYS is '{days}', not a number of days from 1 to 366")
@@ -154,7 +156,8 @@ if sys.argv[1] == "resign":
         die(f"{site} holds no {suite}/Release to re-sign")
     release = read(f"{suite}/Release")
     sign_release(field(release, "Architectures"), field(release, "Description") or "tally")
-    sys.exit(print(f"site: upload {suite}/Release, {suite}/InRelease and {suite}/Release.gpg; nothing else changed"))
+    print(f"site: upload {suite}/Release, {suite}/InRelease and {suite}/Release.gpg; nothing else changed")
+    sys.exit()
 
 # The new version: the packages at the top, which SHA256SUMS lists, go into
 # a folder named for their version, which their .rpm files give with the
@@ -201,8 +204,9 @@ for name in glob.glob("**", root_dir=previous, recursive=True, include_hidden=Tr
     if exists(name) and not cmp(old, name, shallow=False):
         die(f"{name} differs from the one in the previous site, {previous}: a version is released once, and its "
             "files stay as they were published. A site started anew takes TALLY_PREVIOUS_SITE= (empty).")
-    os.makedirs(os.path.dirname(name) or ".", exist_ok=True)
-    exists(name) or shutil.copy2(old, name)
+    if not exists(name):
+        os.makedirs(os.path.dirname(name) or ".", exist_ok=True)
+        shutil.copy2(old, name)
 
 versions = sorted((os.path.dirname(name) for name in glob.glob("*/SHA256SUMS")),
                   key=lambda name: [int(part) if part.isdigit() else part for part in re.split("([0-9]+)", name)])
@@ -212,7 +216,8 @@ newest = versions[-1]
 if key:
     run(*gpg, "signing-key.asc", "--export-options", "export-minimal", "--export", key)
     for name in f"{version}/SHA256SUMS", f"{version}/{tarball}":
-        exists(f"{name}.asc") or sign(name)
+        if not exists(f"{name}.asc"):
+            sign(name)
 
 # apt: one suite, stable, as tally depends on no release of the system; each
 # architecture's Packages names the .deb files of every version. By-hash
