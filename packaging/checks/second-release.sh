@@ -99,8 +99,8 @@ if output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1); then
     fail "apt-get update took a Release $days days on, past its Valid-Until: $output"
 fi
 [[ $output == *expired* ]] || fail "apt-get update refused a Release past its Valid-Until, but not as expired: $output"
-days_on "$days" cmake -DTALLY_SITE="$served" -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_RESIGN=ON \
-    -P "$source_copy/packaging/site.cmake" >"$work/resign.log" 2>&1 || fail "the re-sign command failed: $(cat "$work/resign.log")"
+days_on "$days" python3 "$source_copy/packaging/site.py" resign "$served" "TALLY_SIGNING_KEY=$TALLY_SIGNING_KEY" \
+    >"$work/resign.log" 2>&1 || fail "the re-sign command failed: $(cat "$work/resign.log")"
 chmod -R a+rX "$served"
 output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1) ||
     fail "apt-get update refused the re-signed Release $days days on: $output"

@@ -6,7 +6,8 @@
 # its own: no root needed, nothing installed) takes it now, refuses it under
 # faketime once past its Valid-Until, and takes it again at that time once
 # the re-sign command has run on a copy, which changes only the Release and
-# its signatures. tally.repo has dnf look for new metadata within hours.
+# its signatures, the Release listing the indexes that the first listed.
+# tally.repo has dnf look for new metadata within hours.
 # Needs faketime and gpg; some seconds.
 source "$(dirname "$0")/lib.sh"
 : "${TALLY_DIST:?}" "${TALLY_SOURCE:?}" "${TALLY_SIGNING_KEY:?}"
@@ -23,8 +24,11 @@ now=$(date -u +%s)
 ((until - date == valid_days * 86400)) ||
     fail "Release is valid for $(((until - date) / 86400)) days, not $valid_days"
 
-# Each index that Release lists, at its name and by its hash.
-indexes=$(awk '/^SHA256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $1, $3 }' "$dist/dists/stable/Release")
+# Each index that the Release in $1 lists, by its hash and name.
+listed() {
+    awk '/^SHA256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $1, $3 }' "$1/dists/stable/Release"
+}
+indexes=$(listed "$dist")
 [[ -n $indexes ]] || fail "Release lists no index under SHA256"
 while read -r sum name; do
     file=$dist/dists/stable/$name
@@ -43,11 +47,15 @@ if output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1); then
     fail "apt-get update took the Release $days days on, past its Valid-Until: $output"
 fi
 [[ $output == *expired* ]] || fail "apt-get update refused a Release past its Valid-Until, but not as expired: $output"
-days_on "$days" cmake -DTALLY_SITE="$served" -DTALLY_SIGNING_KEY="$TALLY_SIGNING_KEY" -DTALLY_RESIGN=ON \
-    -P "$TALLY_SOURCE/packaging/site.cmake" >resign.log 2>&1 || fail "the re-sign command failed: $(cat resign.log)"
+days_on "$days" python3 "$TALLY_SOURCE/packaging/site.py" resign "$served" "TALLY_SIGNING_KEY=$TALLY_SIGNING_KEY" \
+    >resign.log 2>&1 || fail "the re-sign command failed: $(cat resign.log)"
 chmod -R a+rX "$served"
 output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1) ||
     fail "apt-get update refused the re-signed Release $days days on: $output"
+[[ $(listed "$served") == "$indexes" ]] ||
+    fail "the re-signed Release lists $(listed "$served" | cut -d ' ' -f 2 | paste -sd ' '), not what the first listed"
 diff -r -q -x Release -x InRelease -x Release.gpg "$dist" "$served" >/dev/null ||
-    fail "the re-sign command changed more than Release and its signatures: $(diff -r -q -x Release -x InRelease -x Release.gpg "$dist" "$served")"
+    fail "the re-sign command changed more than Release and its signatures: $([[ $(listed "$served") == "$indexes" ]] ||
+    fail "the re-signed Release lists $(listed "$served" | cut -d ' ' -f 2 | paste -sd ' '), not what the first listed"
+diff -r -q -x Release -x InRelease -x Release.gpg "$dist" "$served")"
 echo "site-freshness: Release dated at signing, valid $valid_days days, by hash; refused $days days on, taken again once re-signed"
