@@ -19,17 +19,36 @@ set(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 file(STRINGS ${changelog} lines)
 
-# Sets `out` to what `date -u -d WHEN ARGS...` prints of a day's midnight,
-# WHEN (YYYY-MM-DD, or @SECONDS at midnight): +%s its seconds since 1970,
-# +%F its YYYY-MM-DD, -R Debian's changelog's form, "Wed, 23 Dec 2026
-# 00:00:00 +0000" (whatever the locale).
-function(tally_date out when)
-  execute_process(COMMAND date -u -d "${when}" ${ARGN} OUTPUT_VARIABLE answer OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "CHANGELOG.md: date -u -d '${when}' ${ARGN} failed")
+# Sets `out` to the seconds since 1970 of the midnight of `day`, YYYY-MM-DD,
+# UTC: Unix time counts every day as 86400 seconds. The days are the Julian
+# day number less 1 January 1970's, counted by the Gregorian calendar from
+# March of 4801 BC, with January and February as months of the year before,
+# so that a leap day ends a year.
+function(tally_epoch out day)
+  string(REPLACE "-" ";" ymd ${day})
+  list(POP_FRONT ymd year month date)
+  math(EXPR early "(14 - ${month}) / 12")
+  math(EXPR years "${year} + 4800 - ${early}")
+  math(EXPR days "${date} + (153 * (${month} + 12 * ${early} - 3) + 2) / 5 + 365 * ${years} + ${years} / 4
+                  - ${years} / 100 + ${years} / 400 - 2472633")
+  math(EXPR seconds "${days} * 86400")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# Sets tally_changelog_date_VERSION to the time `seconds` since 1970 in
+# Debian's changelog's form, "Wed, 23 Dec 2026 00:00:00 +0000", and `day_out`
+# to its YYYY-MM-DD: string(TIMESTAMP) tells SOURCE_DATE_EPOCH's time, in
+# English whatever the locale, and SOURCE_DATE_EPOCH is then as it was.
+function(tally_dated version seconds day_out)
+  set(given "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${seconds})
+  string(TIMESTAMP tally_changelog_date_${version} "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  string(TIMESTAMP ${day_out} %Y-%m-%d UTC)
+  unset(ENV{SOURCE_DATE_EPOCH})
+  if(NOT given STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} "${given}")
   endif()
-  set(${out} "${answer}" PARENT_SCOPE)
+  return(PROPAGATE tally_changelog_date_${version} ${day_out})
 endfunction()
 
 set(tally_unreleased FALSE)
@@ -48,7 +67,11 @@ foreach(line IN LISTS lines)
     elseif(line MATCHES "^## ([0-9][0-9.]*) - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
       set(entry ${CMAKE_MATCH_1})
       set(day ${CMAKE_MATCH_2})
-      tally_date(tally_changelog_date_${entry} ${day} -R)
+      tally_epoch(epoch ${day})
+      tally_dated(${entry} ${epoch} again)
+      if(NOT again STREQUAL day)
+        message(FATAL_ERROR "CHANGELOG.md: release ${entry} is dated ${day}, which is no day")
+      endif()
       if(tally_unreleased AND NOT entry VERSION_LESS PROJECT_VERSION)
         message(FATAL_ERROR "CHANGELOG.md has an Unreleased section, but the project's version, ${PROJECT_VERSION}, "
                             "is not newer than its release ${entry}: set the next version in CMakeLists.txt")
@@ -60,7 +83,7 @@ foreach(line IN LISTS lines)
       if(NOT newest_released)
         set(newest_released ${entry})
         set(tally_release_date ${day})
-        tally_date(tally_release_epoch ${day} +%s)
+        set(tally_release_epoch ${epoch})
       elseif(NOT entry VERSION_LESS last_released)
         message(FATAL_ERROR "CHANGELOG.md: release ${entry} stands below ${last_released}, which is not newer")
       endif()
@@ -113,8 +136,7 @@ if(tally_unreleased)
     endif()
   endif()
   set(tally_release_epoch ${epoch})
-  tally_date(tally_release_date @${epoch} +%F)
-  tally_date(tally_changelog_date_${PROJECT_VERSION} @${epoch} -R)
+  tally_dated(${PROJECT_VERSION} ${epoch} tally_release_date)
 endif()
 
 # One entry of changelog.in for each version, followed by the revision

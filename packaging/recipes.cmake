@@ -1,11 +1,11 @@
 # The distributions' recipes, made from their files under packaging/ with
 # what they share with the release filled in from the one place that says
 # it: the version (CMakeLists.txt), the release notes (CHANGELOG.md), the
-# descriptions, the maintainer and the licence (defaults.cmake: the
+# descriptions, the maintainer and the licence (defaults.json: the
 # maintainer is TALLY_MAINTAINER where given), the release's address
 # (TALLY_RELEASE_URL, the release's default unless given, also the Debian
 # recipe's Homepage), where the sources are kept (TALLY_VCS_GIT and
-# TALLY_VCS_BROWSER, defaults.cmake's unless given) and, for Arch, the sum
+# TALLY_VCS_BROWSER, defaults.json's unless given) and, for Arch, the sum
 # of the source tarball. Run from the top of the unpacked source tarball:
 #
 #   cmake -P packaging/recipes.cmake debian          # debian/, from packaging/debian/
@@ -42,18 +42,19 @@ tally_setting(tally_vcs_git TALLY_VCS_GIT "${tally_default_vcs_git}")
 tally_setting(tally_vcs_browser TALLY_VCS_BROWSER "${tally_default_vcs_browser}")
 string(REGEX REPLACE "/+$" "" tally_url "${tally_url}")
 
-# The arguments after the script's name, wherever -D settings put it.
-foreach(i RANGE ${CMAKE_ARGC})
-  if(CMAKE_ARGV${i} STREQUAL "-P")
-    math(EXPR at "${i} + 2")
-    set(recipe "${CMAKE_ARGV${at}}")
-    math(EXPR at "${i} + 3")
-    set(folder "")
-    if(at LESS CMAKE_ARGC)
-      get_filename_component(folder "${CMAKE_ARGV${at}}" ABSOLUTE)
-    endif()
+# The recipe and its folder: the words after the script's name, which -D
+# settings may stand before.
+foreach(at RANGE ${CMAKE_ARGC})
+  if(CMAKE_ARGV${at} STREQUAL "-P")
+    math(EXPR recipe_at "${at} + 2")
+    math(EXPR folder_at "${at} + 3")
   endif()
 endforeach()
+set(recipe "${CMAKE_ARGV${recipe_at}}")
+set(folder "${CMAKE_ARGV${folder_at}}")
+if(folder)
+  cmake_path(ABSOLUTE_PATH folder)
+endif()
 if(recipe STREQUAL "debian")
   set(folder ${PROJECT_SOURCE_DIR}/debian)
   file(REMOVE_RECURSE ${folder})
