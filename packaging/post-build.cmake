@@ -5,13 +5,9 @@
 # in the local time zone, counts a .deb's folders at their size on disk in
 # Installed-Size, gives the .deb's members the builder's umask, and has no
 # Built-Using field.
-include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
 
 function(run)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${CPACK_TOPLEVEL_DIRECTORY} RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "Could not repack a package: ${ARGN}")
-  endif()
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${CPACK_TOPLEVEL_DIRECTORY} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 set(epoch $ENV{SOURCE_DATE_EPOCH})
@@ -50,11 +46,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   endif()
   if(tar)
     # gzip -n leaves its own header free of names and times.
-    execute_process(COMMAND ${tar} COMMAND ${CPACK_TALLY_GZIP} -9n OUTPUT_FILE ${package}.new
-                    RESULTS_VARIABLE results)
-    if(NOT results MATCHES "^0;0$")
-      message(FATAL_ERROR "Could not repack a package: ${tar}")
-    endif()
+    execute_process(COMMAND ${tar} COMMAND ${CPACK_TALLY_GZIP} -9n OUTPUT_FILE ${package}.new COMMAND_ERROR_IS_FATAL ANY)
     file(RENAME ${package}.new ${package})
   elseif(package MATCHES "\\.zip$" AND CPACK_TALLY_STRIP_NONDETERMINISM)
     # Members sorted, at SOURCE_DATE_EPOCH's time, with the usual modes and
@@ -84,7 +76,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       list(APPEND gencontrol -T${CPACK_TOPLEVEL_DIRECTORY}/substvars)
     endif()
     run(${gencontrol})
-    usual_modes(${tree})
+    run(chmod -R u=rwX,go=rX ${tree})
     file(REMOVE ${package})
     run(${CPACK_TALLY_DPKG_DEB} --root-owner-group -Zgzip -z9 --build ${tree} ${package})
   endif()

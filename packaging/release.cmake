@@ -255,8 +255,7 @@ foreach(setting IN ITEMS RELEASE_URL ${site_only})
 endforeach()
 step(site "repositories, manifests and signatures" ${source} ${CMAKE_COMMAND} ${site_settings} -P
      ${CMAKE_CURRENT_LIST_DIR}/site.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
-usual_modes(${partial})
+execute_process(COMMAND chmod -R u=rwX,go=rX ${partial} COMMAND_ERROR_IS_FATAL ANY)
 
 if(EXISTS ${dist})
   file(RENAME ${dist} ${previous})
