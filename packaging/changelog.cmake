@@ -19,26 +19,10 @@ set(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 file(STRINGS ${changelog} lines)
 
-# Sets `out` to the seconds since 1970 of the midnight of `day`, YYYY-MM-DD,
-# UTC: Unix time counts every day as 86400 seconds. The days are the Julian
-# day number less 1 January 1970's, counted by the Gregorian calendar from
-# March of 4801 BC, with January and February as months of the year before,
-# so that a leap day ends a year.
-function(tally_epoch out day)
-  string(REPLACE "-" ";" ymd ${day})
-  list(POP_FRONT ymd year month date)
-  math(EXPR early "(14 - ${month}) / 12")
-  math(EXPR years "${year} + 4800 - ${early}")
-  math(EXPR days "${date} + (153 * (${month} + 12 * ${early} - 3) + 2) / 5 + 365 * ${years} + ${years} / 4
-                  - ${years} / 100 + ${years} / 400 - 2472633")
-  math(EXPR seconds "${days} * 86400")
-  set(${out} ${seconds} PARENT_SCOPE)
-endfunction()
-
 # Sets tally_changelog_date_VERSION to the time `seconds` since 1970 in
-# Debian's changelog's form, "Wed, 23 Dec 2026 00:00:00 +0000", and `day_out`
-# to its YYYY-MM-DD: string(TIMESTAMP) tells SOURCE_DATE_EPOCH's time, in
-# English whatever the locale, and SOURCE_DATE_EPOCH is then as it was.
+# Debian's form, "Wed, 23 Dec 2026 00:00:00 +0000", and `day_out` to its
+# YYYY-MM-DD: string(TIMESTAMP) tells SOURCE_DATE_EPOCH's time, in English
+# whatever the locale, and SOURCE_DATE_EPOCH is then as it was.
 function(tally_dated version seconds day_out)
   set(given "$ENV{SOURCE_DATE_EPOCH}")
   set(ENV{SOURCE_DATE_EPOCH} ${seconds})
@@ -56,44 +40,46 @@ set(tally_changelog_versions "")
 set(newest_released "")
 set(entry "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^## ")
-    if(line STREQUAL "## Unreleased")
-      if(tally_changelog_versions)
-        message(FATAL_ERROR "CHANGELOG.md: '## Unreleased' belongs at the top, above every release")
-      endif()
-      set(tally_unreleased TRUE)
-      set(entry ${PROJECT_VERSION})
-      set(tally_changelog_notes_${entry} "  * Snapshot: not released yet.\n")
-    elseif(line MATCHES "^## ([0-9][0-9.]*) - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
-      set(entry ${CMAKE_MATCH_1})
-      set(day ${CMAKE_MATCH_2})
-      tally_epoch(epoch ${day})
-      tally_dated(${entry} ${epoch} again)
-      if(NOT again STREQUAL day)
-        message(FATAL_ERROR "CHANGELOG.md: release ${entry} is dated ${day}, which is no day")
-      endif()
-      if(tally_unreleased AND NOT entry VERSION_LESS PROJECT_VERSION)
-        message(FATAL_ERROR "CHANGELOG.md has an Unreleased section, but the project's version, ${PROJECT_VERSION}, "
-                            "is not newer than its release ${entry}: set the next version in CMakeLists.txt")
-      endif()
-      if(entry IN_LIST tally_changelog_versions)
-        message(FATAL_ERROR "CHANGELOG.md: release ${entry} has two entries")
-      endif()
-      # Newest first: each release is older than the one above it.
-      if(NOT newest_released)
-        set(newest_released ${entry})
-        set(tally_release_date ${day})
-        set(tally_release_epoch ${epoch})
-      elseif(NOT entry VERSION_LESS last_released)
-        message(FATAL_ERROR "CHANGELOG.md: release ${entry} stands below ${last_released}, which is not newer")
-      endif()
-      set(last_released ${entry})
-      set(tally_changelog_notes_${entry} "")
-    else()
-      message(FATAL_ERROR "CHANGELOG.md: a release begins '## VERSION - YYYY-MM-DD' (or '## Unreleased' above "
-                          "them all, for the next one), not '${line}'")
+  if(line STREQUAL "## Unreleased")
+    if(tally_changelog_versions)
+      message(FATAL_ERROR "CHANGELOG.md: '## Unreleased' belongs at the top, above every release")
     endif()
+    set(tally_unreleased TRUE)
+    set(entry ${PROJECT_VERSION})
+    set(tally_changelog_notes_${entry} "  * Snapshot: not released yet.\n")
     list(APPEND tally_changelog_versions ${entry})
+  elseif(line MATCHES "^## ([0-9][0-9.]*) - (([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9]))$")
+    set(entry ${CMAKE_MATCH_1})
+    set(day ${CMAKE_MATCH_2})
+    # Its midnight, UTC, in seconds since 1970, which counts every day as
+    # 86400: the Julian day number less 1 January 1970's, counted by the
+    # Gregorian calendar from March of 4801 BC, with January and February as
+    # months of the year before, so that a leap day ends a year.
+    math(EXPR early "(14 - ${CMAKE_MATCH_4}) / 12")
+    math(EXPR years "${CMAKE_MATCH_3} + 4800 - ${early}")
+    math(EXPR epoch "(${CMAKE_MATCH_5} + (153 * (${CMAKE_MATCH_4} + 12 * ${early} - 3) + 2) / 5 + 365 * ${years}
+                      + ${years} / 4 - ${years} / 100 + ${years} / 400 - 2472633) * 86400")
+    tally_dated(${entry} ${epoch} again)
+    if(NOT again STREQUAL day)
+      message(FATAL_ERROR "CHANGELOG.md: release ${entry} is dated ${day}, which is no day")
+    elseif(tally_unreleased AND NOT entry VERSION_LESS PROJECT_VERSION)
+      message(FATAL_ERROR "CHANGELOG.md has an Unreleased section, but the project's version, ${PROJECT_VERSION}, "
+                          "is not newer than its release ${entry}: set the next version in CMakeLists.txt")
+    endif()
+    # Newest first: each release is older than the one above it.
+    if(NOT newest_released)
+      set(newest_released ${entry})
+      set(tally_release_date ${day})
+      set(tally_release_epoch ${epoch})
+    elseif(NOT entry VERSION_LESS last_released)
+      message(FATAL_ERROR "CHANGELOG.md: release ${entry} stands below ${last_released}, which is not newer")
+    endif()
+    set(last_released ${entry})
+    set(tally_changelog_notes_${entry} "")
+    list(APPEND tally_changelog_versions ${entry})
+  elseif(line MATCHES "^## ")
+    message(FATAL_ERROR "CHANGELOG.md: a release begins '## VERSION - YYYY-MM-DD' (or '## Unreleased' above "
+                        "them all, for the next one), not '${line}'")
   elseif(entry)
     # "### Added" opens a group; its items, and their wrapped lines, are
     # indented under it.
@@ -127,7 +113,7 @@ if(tally_unreleased)
   if(NOT epoch MATCHES "^[0-9]+$")
     string(TIMESTAMP epoch "%s" UTC)
   endif()
-  # Its day's midnight: Unix time counts every day as 86400 seconds.
+  # Its day's midnight.
   math(EXPR epoch "${epoch} / 86400 * 86400")
   if(newest_released)
     math(EXPR next_day "${tally_release_epoch} + 86400")
