@@ -125,30 +125,25 @@ if(tally_unreleased)
   tally_dated(${PROJECT_VERSION} ${epoch} tally_release_date)
 endif()
 
-# One entry of changelog.in for each version, followed by the revision
-# where one is given ("-1" for a package built from the source tarball);
-# file(CONFIGURE) writes the file only when it changes, so that a configure
-# does not make the packages again.
-function(tally_debian_changelog file tally_entry_contact)
-  set(tally_entry_revision "${ARGV2}")
-  file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/changelog.in template)
+# Each version followed by the revision where one is given ("-1" for a
+# package built from the source tarball); file(CONFIGURE) writes the file
+# only when it changes, so that a configure does not make the packages
+# again. An empty line between each two entries, none before the first.
+function(tally_debian_changelog file contact)
   set(text "")
-  foreach(tally_entry_version IN LISTS tally_changelog_versions)
-    set(tally_entry_distribution unstable)
-    if(tally_unreleased AND tally_entry_version STREQUAL PROJECT_VERSION)
-      set(tally_entry_distribution UNRELEASED)
+  foreach(version IN LISTS tally_changelog_versions)
+    set(distribution unstable)
+    if(tally_unreleased AND version STREQUAL PROJECT_VERSION)
+      set(distribution UNRELEASED)
     endif()
-    set(tally_entry_notes "${tally_changelog_notes_${tally_entry_version}}")
-    set(tally_entry_date "${tally_changelog_date_${tally_entry_version}}")
-    string(CONFIGURE "${template}" entry @ONLY)
-    string(APPEND text "\n${entry}")
+    string(APPEND text "\ntally (${version}${ARGV2}) ${distribution}; urgency=medium\n\n"
+                       "${tally_changelog_notes_${version}}\n -- ${contact}  ${tally_changelog_date_${version}}\n")
   endforeach()
-  # An empty line between each two entries, none before the first.
   string(SUBSTRING "${text}" 1 -1 text)
   file(CONFIGURE OUTPUT ${file} CONTENT "@text@" @ONLY)
 endfunction()
 
-# Each version as VERSION-RELEASE.
+# Each version as VERSION-RELEASE, an empty line between each two entries.
 function(tally_rpm_changelog out contact release)
   set(text "")
   foreach(version IN LISTS tally_changelog_versions)
@@ -159,7 +154,6 @@ function(tally_rpm_changelog out contact release)
     string(REPLACE "\n* " "\n- " notes "${notes}")
     string(APPEND text "\n* ${date} ${contact} - ${version}-${release}${notes}")
   endforeach()
-  # An empty line between each two entries, none before the first.
   string(SUBSTRING "${text}" 1 -1 text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
