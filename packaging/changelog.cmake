@@ -143,8 +143,10 @@ function(tally_debian_changelog file contact)
   file(CONFIGURE OUTPUT ${file} CONTENT "@text@" @ONLY)
 endfunction()
 
-# Each version as VERSION-RELEASE, an empty line between each two entries.
+# Each version as VERSION-RELEASE, an empty line between each two entries;
+# a % of the contact's is %%, which rpm does not take for a macro.
 function(tally_rpm_changelog out contact release)
+  string(REPLACE "%" "%%" contact "${contact}")
   set(text "")
   foreach(version IN LISTS tally_changelog_versions)
     string(REGEX REPLACE "^([A-Z][a-z]+), 0?([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" date

@@ -24,14 +24,18 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     # checkout's folder is no checkout.
     list(GET CPACK_INSTALLED_DIRECTORIES 0 source)
     cmake_path(GET source PARENT_PATH above)
-    set(git ${CMAKE_COMMAND} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${source})
+    set(ENV{GIT_CEILING_DIRECTORIES} ${above})
+    foreach(who IN ITEMS AUTHOR COMMITTER)
+      set(ENV{GIT_${who}_DATE} @${epoch})
+      set(ENV{GIT_${who}_NAME} tally)
+      set(ENV{GIT_${who}_EMAIL} "")
+    endforeach()
+    set(git ${CPACK_TALLY_GIT} -C ${source})
     # Stat data out of date, as in a clone that changed owner, makes
     # git stash create fail where nothing changed: refreshed first.
     execute_process(COMMAND ${git} update-index -q --refresh OUTPUT_QUIET ERROR_QUIET)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env GIT_COMMITTER_DATE=@${epoch} GIT_AUTHOR_DATE=@${epoch}
-                            GIT_COMMITTER_NAME=tally GIT_AUTHOR_NAME=tally GIT_COMMITTER_EMAIL=
-                            GIT_AUTHOR_EMAIL= ${git} stash create
-                    OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
+    execute_process(COMMAND ${git} stash create OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE failed ERROR_QUIET)
     if(NOT failed)
       if(NOT commit)
         set(commit HEAD)
