@@ -23,8 +23,8 @@ file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt tally_project REGEX "^p
 
 # Sets `out` to the version that it gives.
 function(tally_source_version out)
-  string(REGEX REPLACE "^project\\(tally VERSION ([0-9.]+) .*" "\\1" version "${tally_project}")
-  set(${out} ${version} PARENT_SCOPE)
+  string(REGEX REPLACE "^project\\(tally VERSION ([0-9.]+) .*" "\\1" ${out} "${tally_project}")
+  return(PROPAGATE ${out})
 endfunction()
 
 # Sets `out` to the one-line description that it gives, and `long_out` to
@@ -43,8 +43,8 @@ endfunction()
 function(tally_debian_text out text)
   string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
   string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
-  string(REPLACE "\n" "\n " text " ${text}")
-  set(${out} "${text}" PARENT_SCOPE)
+  string(REPLACE "\n" "\n " ${out} " ${text}")
+  return(PROPAGATE ${out})
 endfunction()
 
 # Sets `out` to the fingerprints that KEYS lists, upper case and without
