@@ -43,9 +43,11 @@ endif()
 # rpm's own strip step runs this machine's strip, which cannot read another
 # processor's binary: pre-build.cmake strips with the target's own instead.
 # The same sources give the same bytes with these, which Debian's rpm leaves
-# off; and the package holds no build-id links that the .deb lacks. A %
-# of the packager's is %%, which rpm does not take for a macro.
-string(REPLACE "%" "%%" packager "${CPACK_PACKAGE_CONTACT}")
+# off; and the package holds no build-id links that the .deb lacks. rpm
+# reads a \ of the packager's as an escape and a % as a macro: \\ and %%
+# stand for them.
+string(REPLACE "\\" "\\\\" packager "${CPACK_PACKAGE_CONTACT}")
+string(REPLACE "%" "%%" packager "${packager}")
 set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
 set(CPACK_RPM_SPEC_MORE_DEFINE
     "%define use_source_date_epoch_as_buildtime 1
