@@ -12,13 +12,13 @@ endfunction()
 
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  # The command that writes a .tar.gz's tar to its output, if any.
-  set(tar "")
   # The source package, in a git checkout: git archive of what git tracks,
   # with git's modes, as the tree has it now (git stash create commits the
   # tracked files' changes, if any, without touching a branch or the
-  # index). Where git cannot say (no checkout, or one that another user
-  # owns), CPack's copy of the tree stands, packed as the other archives.
+  # index), gzipped by git. Where git cannot say (no checkout, or one that
+  # another user owns), CPack's copy of the tree stands, packed as the other
+  # archives.
+  set(failed ON)
   if(CPACK_INSTALLED_DIRECTORIES AND CPACK_TALLY_GIT)
     # Only the tree's own checkout: a copy of the tree inside another
     # checkout's folder is no checkout.
@@ -36,22 +36,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     execute_process(COMMAND ${git} update-index -q --refresh OUTPUT_QUIET ERROR_QUIET)
     execute_process(COMMAND ${git} stash create OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
                     RESULT_VARIABLE failed ERROR_QUIET)
-    if(NOT failed)
-      if(NOT commit)
-        set(commit HEAD)
-      endif()
-      set(tar ${git} -c tar.umask=022 archive --format=tar --prefix=${CPACK_PACKAGE_FILE_NAME}/ ${commit})
+  endif()
+  if(NOT failed)
+    if(NOT commit)
+      set(commit HEAD)
     endif()
-  endif()
-  if(NOT tar AND package MATCHES "\\.tar\\.gz$" AND CPACK_TALLY_GNU_TAR)
-    # Names sorted, root's, at the release's time.
-    set(tar ${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch} -cf -
-            -C ${CPACK_TOPLEVEL_DIRECTORY} ${CPACK_PACKAGE_FILE_NAME})
-  endif()
-  if(tar)
-    # gzip -n leaves its own header free of names and times.
-    execute_process(COMMAND ${tar} COMMAND ${CPACK_TALLY_GZIP} -9n OUTPUT_FILE ${package}.new COMMAND_ERROR_IS_FATAL ANY)
-    file(RENAME ${package}.new ${package})
+    run(${git} -c tar.umask=022 archive -9 --prefix=${CPACK_PACKAGE_FILE_NAME}/ -o ${package} ${commit})
+  elseif(package MATCHES "\\.tar\\.gz$" AND CPACK_TALLY_GNU_TAR)
+    # Names sorted, root's, at the release's time; gzip -n leaves its own
+    # header free of names and times.
+    run(${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch}
+        "--use-compress-program=gzip -9n" -cf ${package} ${CPACK_PACKAGE_FILE_NAME})
   elseif(package MATCHES "\\.zip$" AND CPACK_TALLY_STRIP_NONDETERMINISM)
     # Members sorted, at SOURCE_DATE_EPOCH's time, with the usual modes and
     # no builder's user; a zip holds local times, so it runs in UTC.
