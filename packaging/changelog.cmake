@@ -19,17 +19,20 @@ set(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 file(STRINGS ${changelog} lines)
 
-# Sets `out` to what `date -u -d WHEN ARGS...` prints of a day's midnight,
-# WHEN (YYYY-MM-DD, or @SECONDS at midnight): +%s its seconds since 1970,
-# +%F its YYYY-MM-DD, -R Debian's changelog's form, "Wed, 23 Dec 2026
-# 00:00:00 +0000" (whatever the locale).
-function(tally_date out when)
-  execute_process(COMMAND date -u -d "${when}" ${ARGN} OUTPUT_VARIABLE answer OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "CHANGELOG.md: date -u -d '${when}' ${ARGN} failed")
+# Sets tally_changelog_date_VERSION to the time `seconds` since 1970 in
+# Debian's form, "Wed, 23 Dec 2026 00:00:00 +0000", and `day_out` to its
+# YYYY-MM-DD: string(TIMESTAMP) tells SOURCE_DATE_EPOCH's time, in English
+# whatever the locale, and SOURCE_DATE_EPOCH is then as it was.
+function(tally_dated version seconds day_out)
+  set(given "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${seconds})
+  string(TIMESTAMP tally_changelog_date_${version} "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  string(TIMESTAMP ${day_out} %Y-%m-%d UTC)
+  unset(ENV{SOURCE_DATE_EPOCH})
+  if(NOT given STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} "${given}")
   endif()
-  set(${out} "${answer}" PARENT_SCOPE)
+  return(PROPAGATE tally_changelog_date_${version} ${day_out})
 endfunction()
 
 set(tally_unreleased FALSE)
@@ -37,40 +40,46 @@ set(tally_changelog_versions "")
 set(newest_released "")
 set(entry "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^## ")
-    if(line STREQUAL "## Unreleased")
-      if(tally_changelog_versions)
-        message(FATAL_ERROR "CHANGELOG.md: '## Unreleased' belongs at the top, above every release")
-      endif()
-      set(tally_unreleased TRUE)
-      set(entry ${PROJECT_VERSION})
-      set(tally_changelog_notes_${entry} "  * Snapshot: not released yet.\n")
-    elseif(line MATCHES "^## ([0-9][0-9.]*) - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
-      set(entry ${CMAKE_MATCH_1})
-      set(day ${CMAKE_MATCH_2})
-      tally_date(tally_changelog_date_${entry} ${day} -R)
-      if(tally_unreleased AND NOT entry VERSION_LESS PROJECT_VERSION)
-        message(FATAL_ERROR "CHANGELOG.md has an Unreleased section, but the project's version, ${PROJECT_VERSION}, "
-                            "is not newer than its release ${entry}: set the next version in CMakeLists.txt")
-      endif()
-      if(entry IN_LIST tally_changelog_versions)
-        message(FATAL_ERROR "CHANGELOG.md: release ${entry} has two entries")
-      endif()
-      # Newest first: each release is older than the one above it.
-      if(NOT newest_released)
-        set(newest_released ${entry})
-        set(tally_release_date ${day})
-        tally_date(tally_release_epoch ${day} +%s)
-      elseif(NOT entry VERSION_LESS last_released)
-        message(FATAL_ERROR "CHANGELOG.md: release ${entry} stands below ${last_released}, which is not newer")
-      endif()
-      set(last_released ${entry})
-      set(tally_changelog_notes_${entry} "")
-    else()
-      message(FATAL_ERROR "CHANGELOG.md: a release begins '## VERSION - YYYY-MM-DD' (or '## Unreleased' above "
-                          "them all, for the next one), not '${line}'")
+  if(line STREQUAL "## Unreleased")
+    if(tally_changelog_versions)
+      message(FATAL_ERROR "CHANGELOG.md: '## Unreleased' belongs at the top, above every release")
     endif()
+    set(tally_unreleased TRUE)
+    set(entry ${PROJECT_VERSION})
+    set(tally_changelog_notes_${entry} "  * Snapshot: not released yet.\n")
     list(APPEND tally_changelog_versions ${entry})
+  elseif(line MATCHES "^## ([0-9][0-9.]*) - (([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9]))$")
+    set(entry ${CMAKE_MATCH_1})
+    set(day ${CMAKE_MATCH_2})
+    # Its midnight, UTC, in seconds since 1970, which counts every day as
+    # 86400: the Julian day number less 1 January 1970's, counted by the
+    # Gregorian calendar from March of 4801 BC, with January and February as
+    # months of the year before, so that a leap day ends a year.
+    math(EXPR early "(14 - ${CMAKE_MATCH_4}) / 12")
+    math(EXPR years "${CMAKE_MATCH_3} + 4800 - ${early}")
+    math(EXPR epoch "(${CMAKE_MATCH_5} + (153 * (${CMAKE_MATCH_4} + 12 * ${early} - 3) + 2) / 5 + 365 * ${years}
+                      + ${years} / 4 - ${years} / 100 + ${years} / 400 - 2472633) * 86400")
+    tally_dated(${entry} ${epoch} again)
+    if(NOT again STREQUAL day)
+      message(FATAL_ERROR "CHANGELOG.md: release ${entry} is dated ${day}, which is no day")
+    elseif(tally_unreleased AND NOT entry VERSION_LESS PROJECT_VERSION)
+      message(FATAL_ERROR "CHANGELOG.md has an Unreleased section, but the project's version, ${PROJECT_VERSION}, "
+                          "is not newer than its release ${entry}: set the next version in CMakeLists.txt")
+    endif()
+    # Newest first: each release is older than the one above it.
+    if(NOT newest_released)
+      set(newest_released ${entry})
+      set(tally_release_date ${day})
+      set(tally_release_epoch ${epoch})
+    elseif(NOT entry VERSION_LESS last_released)
+      message(FATAL_ERROR "CHANGELOG.md: release ${entry} stands below ${last_released}, which is not newer")
+    endif()
+    set(last_released ${entry})
+    set(tally_changelog_notes_${entry} "")
+    list(APPEND tally_changelog_versions ${entry})
+  elseif(line MATCHES "^## ")
+    message(FATAL_ERROR "CHANGELOG.md: a release begins '## VERSION - YYYY-MM-DD' (or '## Unreleased' above "
+                        "them all, for the next one), not '${line}'")
   elseif(entry)
     # "### Added" opens a group; its items, and their wrapped lines, are
     # indented under it.
@@ -104,7 +113,7 @@ if(tally_unreleased)
   if(NOT epoch MATCHES "^[0-9]+$")
     string(TIMESTAMP epoch "%s" UTC)
   endif()
-  # Its day's midnight: Unix time counts every day as 86400 seconds.
+  # Its day's midnight.
   math(EXPR epoch "${epoch} / 86400 * 86400")
   if(newest_released)
     math(EXPR next_day "${tally_release_epoch} + 86400")
@@ -113,35 +122,31 @@ if(tally_unreleased)
     endif()
   endif()
   set(tally_release_epoch ${epoch})
-  tally_date(tally_release_date @${epoch} +%F)
-  tally_date(tally_changelog_date_${PROJECT_VERSION} @${epoch} -R)
+  tally_dated(${PROJECT_VERSION} ${epoch} tally_release_date)
 endif()
 
-# One entry of changelog.in for each version, followed by the revision
-# where one is given ("-1" for a package built from the source tarball);
-# file(CONFIGURE) writes the file only when it changes, so that a configure
-# does not make the packages again.
-function(tally_debian_changelog file tally_entry_contact)
-  set(tally_entry_revision "${ARGV2}")
-  file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/changelog.in template)
+# Each version followed by the revision where one is given ("-1" for a
+# package built from the source tarball); file(CONFIGURE) writes the file
+# only when it changes, so that a configure does not make the packages
+# again. An empty line between each two entries, none before the first.
+function(tally_debian_changelog file contact)
   set(text "")
-  foreach(tally_entry_version IN LISTS tally_changelog_versions)
-    set(tally_entry_distribution unstable)
-    if(tally_unreleased AND tally_entry_version STREQUAL PROJECT_VERSION)
-      set(tally_entry_distribution UNRELEASED)
+  foreach(version IN LISTS tally_changelog_versions)
+    set(distribution unstable)
+    if(tally_unreleased AND version STREQUAL PROJECT_VERSION)
+      set(distribution UNRELEASED)
     endif()
-    set(tally_entry_notes "${tally_changelog_notes_${tally_entry_version}}")
-    set(tally_entry_date "${tally_changelog_date_${tally_entry_version}}")
-    string(CONFIGURE "${template}" entry @ONLY)
-    string(APPEND text "\n${entry}")
+    string(APPEND text "\ntally (${version}${ARGV2}) ${distribution}; urgency=medium\n\n"
+                       "${tally_changelog_notes_${version}}\n -- ${contact}  ${tally_changelog_date_${version}}\n")
   endforeach()
-  # An empty line between each two entries, none before the first.
   string(SUBSTRING "${text}" 1 -1 text)
   file(CONFIGURE OUTPUT ${file} CONTENT "@text@" @ONLY)
 endfunction()
 
-# Each version as VERSION-RELEASE.
+# Each version as VERSION-RELEASE, an empty line between each two entries;
+# a % of the contact's is %%, which rpm does not take for a macro.
 function(tally_rpm_changelog out contact release)
+  string(REPLACE "%" "%%" contact "${contact}")
   set(text "")
   foreach(version IN LISTS tally_changelog_versions)
     string(REGEX REPLACE "^([A-Z][a-z]+), 0?([0-9]+) ([A-Z][a-z]+) ([0-9]+) .*" "\\1 \\3 \\2 \\4" date
@@ -151,7 +156,6 @@ function(tally_rpm_changelog out contact release)
     string(REPLACE "\n* " "\n- " notes "${notes}")
     string(APPEND text "\n* ${date} ${contact} - ${version}-${release}${notes}")
   endforeach()
-  # An empty line between each two entries, none before the first.
   string(SUBSTRING "${text}" 1 -1 text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()

@@ -3,17 +3,14 @@
 cmake_policy(VERSION 3.25)
 
 # The .deb takes Debian's copyright and changelog in the place of the
-# licence file, and its files stand where they will be installed. An
-# archive holds what a plain install does, in a folder named as it is.
-if(CPACK_GENERATOR STREQUAL "DEB")
-  set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL program debian)
-  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-endif()
-# The .rpm takes the licence where rpm distributions keep licences.
-if(CPACK_GENERATOR STREQUAL "RPM")
-  set(CPACK_RPM_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL program rpm)
+# licence file, the .rpm the licence where rpm distributions keep licences,
+# and their files stand where they will be installed. An archive holds what
+# a plain install does, in a folder named as it is.
+set(component_DEB debian)
+set(component_RPM rpm)
+if(component_${CPACK_GENERATOR})
+  set(CPACK_${CPACK_GENERATOR}_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL program ${component_${CPACK_GENERATOR}})
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 endif()
 

@@ -1,17 +1,20 @@
-# The release's settings where its publisher gives none: the project answers
-# for the packages, not a person, and the site's address is a placeholder
-# until the publisher sets the one that reaches the project.
-set(tally_default_maintainer "The tally project <tally@example.org>")
-set(tally_default_url "https://example.org/tally")
-
-# Who publishes tally, as the packages' vendor and winget's manifests name
-# it, and winget's identifier for the package, PUBLISHER.NAME, whose
-# publisher part also names the manifests' folder.
-set(tally_publisher "The tally authors")
-set(tally_winget_publisher TallyAuthors)
-set(tally_winget_name Tally)
-# The licence, by its SPDX identifier, as every package's metadata names it.
-set(tally_license MIT)
+# The project's names, kept in defaults.json for the shell and Python too:
+# tally_NAME, and tally_default_NAME for the release's settings where its
+# publisher gives none. The project answers for the packages, not a person;
+# the site's address and where the sources are kept (the Debian recipe's Vcs
+# fields and upstream metadata) are placeholders until the publisher sets
+# the ones that reach the project. winget's identifier for the package is
+# PUBLISHER.NAME, whose publisher part also names the manifests' folder; the
+# licence is its SPDX identifier, as every package's metadata names it.
+set(tally_defaults ${CMAKE_CURRENT_LIST_DIR}/defaults.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tally_defaults})
+file(READ ${tally_defaults} tally_defaults)
+foreach(tally_name IN ITEMS maintainer url vcs_git vcs_browser)
+  string(JSON tally_default_${tally_name} GET "${tally_defaults}" ${tally_name})
+endforeach()
+foreach(tally_name IN ITEMS publisher winget_publisher winget_name license)
+  string(JSON tally_${tally_name} GET "${tally_defaults}" ${tally_name})
+endforeach()
 
 # The top CMakeLists.txt's project() line, which gives the version and the
 # one-line description, for the scripts that read the source tree outside a
@@ -20,8 +23,8 @@ file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt tally_project REGEX "^p
 
 # Sets `out` to the version that it gives.
 function(tally_source_version out)
-  string(REGEX REPLACE "^project\\(tally VERSION ([0-9.]+) .*" "\\1" version "${tally_project}")
-  set(${out} ${version} PARENT_SCOPE)
+  string(REGEX REPLACE "^project\\(tally VERSION ([0-9.]+) .*" "\\1" ${out} "${tally_project}")
+  return(PROPAGATE ${out})
 endfunction()
 
 # Sets `out` to the one-line description that it gives, and `long_out` to
@@ -40,8 +43,8 @@ endfunction()
 function(tally_debian_text out text)
   string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
   string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
-  string(REPLACE "\n" "\n " text " ${text}")
-  set(${out} "${text}" PARENT_SCOPE)
+  string(REPLACE "\n" "\n " ${out} " ${text}")
+  return(PROPAGATE ${out})
 endfunction()
 
 # Sets `out` to the fingerprints that KEYS lists, upper case and without
@@ -58,8 +61,3 @@ function(tally_listed_keys out file_out)
   set(${out} ${listed} PARENT_SCOPE)
   set(${file_out} ${keys} PARENT_SCOPE)
 endfunction()
-
-# Where the sources are kept, as the Debian recipe's Vcs fields and upstream
-# metadata name them (TALLY_VCS_GIT, TALLY_VCS_BROWSER).
-set(tally_default_vcs_git "https://example.org/tally/tally.git")
-set(tally_default_vcs_browser "https://example.org/tally/tally")

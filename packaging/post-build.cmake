@@ -5,57 +5,48 @@
 # in the local time zone, counts a .deb's folders at their size on disk in
 # Installed-Size, gives the .deb's members the builder's umask, and has no
 # Built-Using field.
-include(${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
 
 function(run)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${CPACK_TOPLEVEL_DIRECTORY} RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "Could not repack a package: ${ARGN}")
-  endif()
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${CPACK_TOPLEVEL_DIRECTORY} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  # The command that writes a .tar.gz's tar to its output, if any.
-  set(tar "")
   # The source package, in a git checkout: git archive of what git tracks,
   # with git's modes, as the tree has it now (git stash create commits the
   # tracked files' changes, if any, without touching a branch or the
-  # index). Where git cannot say (no checkout, or one that another user
-  # owns), CPack's copy of the tree stands, packed as the other archives.
+  # index), gzipped by git. Where git cannot say (no checkout, or one that
+  # another user owns), CPack's copy of the tree stands, packed as the other
+  # archives.
+  set(failed ON)
   if(CPACK_INSTALLED_DIRECTORIES AND CPACK_TALLY_GIT)
     # Only the tree's own checkout: a copy of the tree inside another
     # checkout's folder is no checkout.
     list(GET CPACK_INSTALLED_DIRECTORIES 0 source)
     cmake_path(GET source PARENT_PATH above)
-    set(git ${CMAKE_COMMAND} -E env GIT_CEILING_DIRECTORIES=${above} ${CPACK_TALLY_GIT} -C ${source})
+    set(ENV{GIT_CEILING_DIRECTORIES} ${above})
+    foreach(who IN ITEMS AUTHOR COMMITTER)
+      set(ENV{GIT_${who}_DATE} @${epoch})
+      set(ENV{GIT_${who}_NAME} tally)
+      set(ENV{GIT_${who}_EMAIL} "")
+    endforeach()
+    set(git ${CPACK_TALLY_GIT} -C ${source})
     # Stat data out of date, as in a clone that changed owner, makes
     # git stash create fail where nothing changed: refreshed first.
     execute_process(COMMAND ${git} update-index -q --refresh OUTPUT_QUIET ERROR_QUIET)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env GIT_COMMITTER_DATE=@${epoch} GIT_AUTHOR_DATE=@${epoch}
-                            GIT_COMMITTER_NAME=tally GIT_AUTHOR_NAME=tally GIT_COMMITTER_EMAIL=
-                            GIT_AUTHOR_EMAIL= ${git} stash create
-                    OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
-    if(NOT failed)
-      if(NOT commit)
-        set(commit HEAD)
-      endif()
-      set(tar ${git} -c tar.umask=022 archive --format=tar --prefix=${CPACK_PACKAGE_FILE_NAME}/ ${commit})
-    endif()
+    execute_process(COMMAND ${git} stash create OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE failed ERROR_QUIET)
   endif()
-  if(NOT tar AND package MATCHES "\\.tar\\.gz$" AND CPACK_TALLY_GNU_TAR)
-    # Names sorted, root's, at the release's time.
-    set(tar ${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch} -cf -
-            -C ${CPACK_TOPLEVEL_DIRECTORY} ${CPACK_PACKAGE_FILE_NAME})
-  endif()
-  if(tar)
-    # gzip -n leaves its own header free of names and times.
-    execute_process(COMMAND ${tar} COMMAND ${CPACK_TALLY_GZIP} -9n OUTPUT_FILE ${package}.new
-                    RESULTS_VARIABLE results)
-    if(NOT results MATCHES "^0;0$")
-      message(FATAL_ERROR "Could not repack a package: ${tar}")
+  if(NOT failed)
+    if(NOT commit)
+      set(commit HEAD)
     endif()
-    file(RENAME ${package}.new ${package})
+    run(${git} -c tar.umask=022 archive -9 --prefix=${CPACK_PACKAGE_FILE_NAME}/ -o ${package} ${commit})
+  elseif(package MATCHES "\\.tar\\.gz$" AND CPACK_TALLY_GNU_TAR)
+    # Names sorted, root's, at the release's time; gzip -n leaves its own
+    # header free of names and times.
+    run(${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch}
+        "--use-compress-program=gzip -9n" -cf ${package} ${CPACK_PACKAGE_FILE_NAME})
   elseif(package MATCHES "\\.zip$" AND CPACK_TALLY_STRIP_NONDETERMINISM)
     # Members sorted, at SOURCE_DATE_EPOCH's time, with the usual modes and
     # no builder's user; a zip holds local times, so it runs in UTC.
@@ -84,7 +75,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       list(APPEND gencontrol -T${CPACK_TOPLEVEL_DIRECTORY}/substvars)
     endif()
     run(${gencontrol})
-    usual_modes(${tree})
+    run(chmod -R u=rwX,go=rX ${tree})
     file(REMOVE ${package})
     run(${CPACK_TALLY_DPKG_DEB} --root-owner-group -Zgzip -z9 --build ${tree} ${package})
   endif()

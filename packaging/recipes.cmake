@@ -1,12 +1,11 @@
 # The distributions' recipes, made from their files under packaging/ with
 # what they share with the release filled in from the one place that says
 # it: the version (CMakeLists.txt), the release notes (CHANGELOG.md), the
-# descriptions, the maintainer and the licence (defaults.cmake: the
-# maintainer is TALLY_MAINTAINER where given), the release's address
-# (TALLY_RELEASE_URL, the release's default unless given, also the Debian
-# recipe's Homepage), where the sources are kept (TALLY_VCS_GIT and
-# TALLY_VCS_BROWSER, defaults.cmake's unless given) and, for Arch, the sum
-# of the source tarball. Run from the top of the unpacked source tarball:
+# descriptions, and from defaults.json the licence and, unless given, the
+# maintainer (TALLY_MAINTAINER), the release's address, also the Debian
+# recipe's Homepage (TALLY_RELEASE_URL), and where the sources are kept
+# (TALLY_VCS_GIT, TALLY_VCS_BROWSER); for Arch, the source tarball's sum.
+# Run from the top of the unpacked source tarball:
 #
 #   cmake -P packaging/recipes.cmake debian          # debian/, from packaging/debian/
 #   cmake -P packaging/recipes.cmake fedora FOLDER   # FOLDER/tally.spec
@@ -26,54 +25,50 @@ get_filename_component(PROJECT_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
 include(${CMAKE_CURRENT_LIST_DIR}/defaults.cmake)
 tally_source_version(PROJECT_VERSION)
 include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
-
 tally_descriptions(tally_summary tally_long)
 
 # A setting where given, else its default.
-macro(tally_setting out setting default)
-  set(${out} "${default}")
-  if(NOT "${${setting}}" STREQUAL "")
-    set(${out} "${${setting}}")
+macro(tally_setting name setting)
+  set(tally_${name} "${${setting}}")
+  if(tally_${name} STREQUAL "")
+    set(tally_${name} "${tally_default_${name}}")
   endif()
 endmacro()
-tally_setting(tally_maintainer TALLY_MAINTAINER "${tally_default_maintainer}")
-tally_setting(tally_url TALLY_RELEASE_URL "${tally_default_url}")
-tally_setting(tally_vcs_git TALLY_VCS_GIT "${tally_default_vcs_git}")
-tally_setting(tally_vcs_browser TALLY_VCS_BROWSER "${tally_default_vcs_browser}")
+tally_setting(maintainer TALLY_MAINTAINER)
+tally_setting(url TALLY_RELEASE_URL)
+tally_setting(vcs_git TALLY_VCS_GIT)
+tally_setting(vcs_browser TALLY_VCS_BROWSER)
 string(REGEX REPLACE "/+$" "" tally_url "${tally_url}")
 
-# The arguments after the script's name, wherever -D settings put it.
-foreach(i RANGE ${CMAKE_ARGC})
-  if(CMAKE_ARGV${i} STREQUAL "-P")
-    math(EXPR at "${i} + 2")
-    set(recipe "${CMAKE_ARGV${at}}")
-    math(EXPR at "${i} + 3")
-    set(folder "")
-    if(at LESS CMAKE_ARGC)
-      get_filename_component(folder "${CMAKE_ARGV${at}}" ABSOLUTE)
-    endif()
+# The recipe and its folder: the words after the script's name, which -D
+# settings may stand before.
+foreach(at RANGE ${CMAKE_ARGC})
+  if(CMAKE_ARGV${at} STREQUAL "-P")
+    math(EXPR recipe_at "${at} + 2")
+    math(EXPR folder_at "${at} + 3")
   endif()
 endforeach()
+set(recipe "${CMAKE_ARGV${recipe_at}}")
+set(folder "${CMAKE_ARGV${folder_at}}")
 if(recipe STREQUAL "debian")
   set(folder ${PROJECT_SOURCE_DIR}/debian)
   file(REMOVE_RECURSE ${folder})
   file(COPY ${CMAKE_CURRENT_LIST_DIR}/debian/ DESTINATION ${folder} PATTERN "*.in" EXCLUDE)
   tally_debian_changelog(${folder}/changelog "${tally_maintainer}" -1)
-  list(LENGTH tally_changelog_versions versions)
-  if(versions GREATER 1)
+  if(tally_changelog_versions MATCHES ";")
     file(REMOVE ${folder}/tally.lintian-overrides)
   endif()
+  # Debian's synopses start in lower case, being a phrase, not a sentence.
   string(SUBSTRING "${tally_summary}" 0 1 first)
   string(TOLOWER "${first}" first)
   string(SUBSTRING "${tally_summary}" 1 -1 rest)
-  # Debian's synopses start in lower case, being a phrase, not a sentence.
   set(tally_summary_debian "${first}${rest}")
   tally_debian_text(tally_long_debian "${tally_long}")
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
   string(STRIP "${licence}" licence)
+  tally_debian_text(tally_license_text "${licence}")
   string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]*)" tally_copyright "${licence}")
   set(tally_copyright "${CMAKE_MATCH_1}")
-  tally_debian_text(tally_license_text "${licence}")
   # debian/watch, with the key where given (see the top).
   string(CONCAT tally_watch_note "# No upstream key was given (KEYS lists none yet): no signature is checked, since\n"
                 "# lintian calls a signature check without debian/upstream/signing-key.asc an error.\n")
@@ -81,14 +76,10 @@ if(recipe STREQUAL "debian")
   if(TALLY_UPSTREAM_KEY)
     tally_listed_keys(listed keys_file)
     execute_process(COMMAND gpg --batch --with-colons --show-keys ${TALLY_UPSTREAM_KEY} OUTPUT_VARIABLE keys
-                    RESULT_VARIABLE status)
+                    RESULT_VARIABLE failed)
     string(REGEX MATCH "\nfpr:+([0-9A-F]+):" fpr "\n${keys}")
-    set(fpr "${CMAKE_MATCH_1}")
-    if(NOT status EQUAL 0 OR NOT fpr)
-      message(FATAL_ERROR "gpg reads no key in ${TALLY_UPSTREAM_KEY}")
-    endif()
-    if(NOT fpr IN_LIST listed)
-      message(FATAL_ERROR "${keys_file} does not list ${TALLY_UPSTREAM_KEY}'s key, ${fpr}")
+    if(failed OR NOT CMAKE_MATCH_1 IN_LIST listed)
+      message(FATAL_ERROR "gpg reads no key in ${TALLY_UPSTREAM_KEY} that ${keys_file} lists ('${CMAKE_MATCH_1}')")
     endif()
     configure_file(${TALLY_UPSTREAM_KEY} ${folder}/upstream/signing-key.asc COPYONLY NO_SOURCE_PERMISSIONS)
     set(tally_watch_note "# Each tarball's detached signature, checked with debian/upstream/signing-key.asc.\n")

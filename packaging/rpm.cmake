@@ -2,9 +2,8 @@
 # labelled by rpm's name for the architecture: tally-VERSION-1.ARCH.rpm. It
 # holds what the .deb holds, where those distributions keep it: the program,
 # the manual page, the README as documentation and the licence in
-# /usr/share/licenses/tally. Included from CMakeLists.txt in this folder, with
-# `processor`, `system`, the target's facts and the changelog's date and
-# notes known.
+# /usr/share/licenses/tally. Included from CMakeLists.txt here, with
+# `system`, the target's facts and the changelog known.
 
 # The package names it as the project's own.
 set(TALLY_RELEASE_URL "${tally_default_url}" CACHE STRING "The address that the release's dist/ is served at")
@@ -44,13 +43,17 @@ endif()
 # rpm's own strip step runs this machine's strip, which cannot read another
 # processor's binary: pre-build.cmake strips with the target's own instead.
 # The same sources give the same bytes with these, which Debian's rpm leaves
-# off; and the package holds no build-id links that the .deb lacks.
+# off; and the package holds no build-id links that the .deb lacks. rpm
+# reads a \ of the packager's as an escape and a % as a macro: \\ and %%
+# stand for them.
+string(REPLACE "\\" "\\\\" packager "${CPACK_PACKAGE_CONTACT}")
+string(REPLACE "%" "%%" packager "${packager}")
 set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
 set(CPACK_RPM_SPEC_MORE_DEFINE
     "%define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _buildhost reproducible
-%define packager ${CPACK_PACKAGE_CONTACT}
+%define packager ${packager}
 %define _build_id_links none")
 
 # Every version in the changelog, newest first, in rpm's form.
