@@ -16,9 +16,8 @@ foreach(tally_name IN ITEMS publisher winget_publisher winget_name license)
   string(JSON tally_${tally_name} GET "${tally_defaults}" ${tally_name})
 endforeach()
 
-# The top CMakeLists.txt's project() line, which gives the version and the
-# one-line description, for the scripts that read the source tree outside a
-# build of it.
+# The top CMakeLists.txt's project() line, which gives the version, for the
+# scripts that read the source tree outside a build of it.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt tally_project REGEX "^project\\(tally VERSION ")
 
 # Sets `out` to the version that it gives.
@@ -27,10 +26,10 @@ function(tally_source_version out)
   return(PROPAGATE ${out})
 endfunction()
 
-# Sets `out` to the one-line description that it gives, and `long_out` to
-# the packages' long description, packaging/description.txt.
+# Sets `out` to the one-line description, and `long_out` to the packages'
+# long description, packaging/description.txt.
 function(tally_descriptions out long_out)
-  string(REGEX REPLACE ".* DESCRIPTION \"([^\"]*)\".*" "\\1" summary "${tally_project}")
+  string(JSON summary GET "${tally_defaults}" summary)
   file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/description.txt long)
   string(STRIP "${long}" long)
   set(${out} "${summary}" PARENT_SCOPE)

@@ -25,9 +25,9 @@
 # the pages. With a key (a GnuPG key id, from gpg's usual GNUPGHOME) it signs
 # what is new and writes the public key, signing-key.asc, warning when KEYS
 # does not list the key and when the maintainer is a placeholder. The texts
-# are the packages' (project()'s DESCRIPTION, description.txt,
-# defaults.json's names; Windows' processor its row of cmake/targets.json),
-# put in the templates of packaging/site/ quoted as each format wants.
+# are the packages' (defaults.json's summary and names, description.txt;
+# Windows' processor its row of cmake/targets.json), put in the templates
+# of packaging/site/ quoted as each format wants.
 #
 # apt refuses a Release past its Valid-Until. This re-dates and re-signs the
 # apt repository of a site, changing nothing else (a publisher runs it from
@@ -254,9 +254,7 @@ if key:
 # in that time.
 fill("tally.repo.in", "tally.repo", url=url)
 
-# The summary as CMake reads project()'s DESCRIPTION, its escapes undone.
-summary = re.search(r'^project\(tally .* DESCRIPTION "((\\.|[^\\"])*)"', read(f"{top}/CMakeLists.txt"), re.M)[1]
-summary = re.sub(r"\\(.)", lambda found: {"n": "\n", "t": "\t", "r": "\r"}.get(found[1], found[1]), summary)
+summary = defaults["summary"]
 windows = [row for row in json.loads(read(f"{top}/cmake/targets.json")) if row["system"] == "Windows"][0]
 
 
