@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A Linux target's .tar.gz and .deb: their names and files, owned by root
 # with the usual modes; a stripped, static binary for the processor that
-# the target's file describes, the same in both, hardened: static-pie where
-# the target's file says so, full RELRO, no executable stack, its compile's
+# the target's row describes, the same in both, hardened: static-pie where
+# the target's row says so, full RELRO, no executable stack, its compile's
 # recorded options with the stack protector (and on x86 -fcf-protection,
 # whose mark begins main); the .deb's maintainer and Built-Using; the
 # notices of what the binary embeds; lintian's verdict. The .deb's control

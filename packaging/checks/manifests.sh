@@ -8,7 +8,7 @@
 # winget/manifests/<first letter>/<publisher>/<name>/<version>/ on schema
 # 1.10.0 or later, name that version's .zip with its hash and a tally.exe
 # that the .zip holds. Both name the processor, the licence, and winget the
-# publisher, as the Windows target's file and packaging/defaults.cmake give
+# publisher, as the Windows target's row and packaging/defaults.json give
 # them (TALLY_SCOOP_ARCH, TALLY_WINGET_ARCH, TALLY_LICENSE, TALLY_PUBLISHER,
 # TALLY_WINGET_ID), and the one-line description (TALLY_SUMMARY). Needs jq,
 # python3 with its yaml module and cmake; seconds, nothing installed.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Each package's tally answers every case of answer_cases (lib.sh) on the
-# oldest processor that its package covers, as the target's file names it
+# oldest processor that its package covers, as the target's row names it
 # for qemu-user: a newer one would lend it instructions that the package
 # does not promise. The .deb's, the .tar.gz's and the .rpm's are each run,
 # so that a fault is named in the package that has it.

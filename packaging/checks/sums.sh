@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# This version's SHA256SUMS lists every package that the targets' files
+# This version's SHA256SUMS lists every package that the targets' rows
 # call for, and no other; every sum there and in each package's .sha256
 # holds; the site's folders are 0755 and its files 0644, as it is served.
 source "$(dirname "$0")/lib.sh"

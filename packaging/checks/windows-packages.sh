@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows .zip: its files, the notices of what tally.exe embeds, a
-# binary of the format that the target's file names, with the marks that it
+# binary of the format that the target's row names, with the marks that it
 # names (for ASLR with 64-bit addresses and for DEP), and tally.exe run
 # alone under Wine, with no DLL beside it, answering every case with a CR
 # LF; its README the release's own.
@@ -15,7 +15,7 @@ grep -q "^==> mingw-w64" "$folder/NOTICES" || fail "NOTICES lacks MinGW-w64's no
 format=$("$TALLY_TRIPLET-objdump" -f "$folder/tally.exe")
 [[ $format == *"file format $TALLY_PE_FORMAT"* ]] || fail "tally.exe is not $TALLY_PE_FORMAT: $format"
 headers=$("$TALLY_TRIPLET-objdump" -p "$folder/tally.exe")
-[[ -n $TALLY_PE_MARKS ]] || fail "the target's file names no marks of tally.exe's headers"
+[[ -n $TALLY_PE_MARKS ]] || fail "the target's row in cmake/targets.json names no marks of tally.exe's headers"
 for mark in $TALLY_PE_MARKS; do
     grep -qx $'\t*'"$mark" <<<"$headers" || fail "tally.exe is not marked $mark"
 done
