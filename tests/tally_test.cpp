@@ -569,9 +569,12 @@ TEST(Responsive, WaitsWhileTheWordMayGoOn)
 
 // A word of 2^32 + 3 characters, streamed through a pipe: its true count,
 // past what 32 bits hold (a long's on Windows, a std::size_t's on the 32-bit
-// targets), in memory that does not grow with it. Under an emulator or with
-// libc++, where no such type is 32 bits wide, it has 2^28 + 3
-// (tests/CMakeLists.txt).
+// targets, a total kept in 32 bits anywhere), in memory that does not grow
+// with it. Every byte of it goes through tally's own reading, so it is the
+// least that passes 2^32, in every build; it is the suite's longest case by
+// far (tests/CMakeLists.txt has its times), started first so that the
+// others run beside it. Only the standalone suite may be told to feed less
+// (TALLY_TEST_LONG_WORD_BITS), where another run has fed this tally as much.
 TEST(LongWord, CountsExactlyInFlatMemory)
 {
     constexpr std::uint64_t length = (std::uint64_t{1} << TALLY_LONG_WORD_BITS) + 3;
