@@ -25,7 +25,10 @@
 // checked, and a wrong one stops the benchmark before it prints a figure.
 // It prints the ratios with the targets and verdicts, median wall times,
 // tally's throughput and the highest peak resident memory of any run, and
-// the floor against the drain: how far the way of reading alone is from it.
+// beside tally's ratio to the drain the floor's: how far the way of reading
+// alone is from it. That gap follows the machine (the same code gave 4.0 one
+// day and 8.3 another), not tally, so the drain sets no target; tally is
+// held to the floor.
 //
 // --short takes a few seconds, for CI: tally against the floor on a word of
 // 32 MiB from a file, and against the minimal program on a short word, with
@@ -284,20 +287,22 @@ struct Row {
     const Comparison& c;
     std::uint64_t bytes; // read by tally; 0: no throughput to show
     double target;       // the most that tally's time may be, as a ratio to the other's; 0 for none
+    const Comparison* floor = nullptr; // the floor against the same yardstick, shown beside
 };
 
 void print(const std::vector<Row>& rows)
 {
-    std::cout << "| case | tally | against | its time | ratio | pairs | target | met | tally throughput "
-                 "| tally peak | its peak |\n"
-              << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
-    for (const auto& [c, bytes, target] : rows) {
+    std::cout << "| case | tally | against | its time | ratio | the floor against it | pairs | target | met "
+                 "| tally throughput | tally peak | its peak |\n"
+              << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+    for (const auto& [c, bytes, target, floor] : rows) {
         const double ratio = median(c.ratios);
         const std::string throughput =
             bytes > 0 ? fixed(static_cast<double>(bytes) / (1 << 20) / c.tally_seconds, 0) + " MiB/s" : "-";
         std::cout << "| " << c.what << " | " << seconds(c.tally_seconds) << " | " << c.against << " | "
-                  << seconds(c.other_seconds) << " | " << spread(c.ratios, 2) << " | " << c.ratios.size()
-                  << " | " << (target > 0 ? "at most " + fixed(target, 2) : "-") << " | "
+                  << seconds(c.other_seconds) << " | " << spread(c.ratios, 2) << " | "
+                  << (floor ? spread(floor->ratios, 2) : "-") << " | " << c.ratios.size() << " | "
+                  << (target > 0 ? "at most " + fixed(target, 2) : "-") << " | "
                   << (target > 0 ? (ratio <= target ? "yes" : "no") : "-") << " | " << throughput << " | "
                   << mib(c.tally_peak_kib) << " | " << mib(c.other_peak_kib) << " |\n";
     }
@@ -309,7 +314,7 @@ void print_speed_ups(const std::vector<Row>& rows)
 {
     std::cout << "| case | tally | against | its time | tally faster by | pairs | target | met | its peak |\n"
               << "| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
-    for (const auto& [c, bytes, target] : rows) {
+    for (const auto& [c, bytes, target, floor] : rows) {
         std::vector<double> by;
         for (const double r : c.ratios)
             by.push_back(1 / r);
@@ -404,6 +409,8 @@ int main(int argc, char** argv)
         compare("1 GiB word, pipe", tally(large), floor_of(large), through_pipe(large), large_pairs);
     const auto pipe_drain =
         compare("1 GiB word, pipe", tally(large), drain_pipe, through_pipe(large), large_pairs);
+    const auto pipe_floor_drain =
+        compare("1 GiB word, pipe", floor_of(large), drain_pipe, through_pipe(large), large_pairs);
     const auto medium_floor =
         compare("16 MiB word, file", tally(medium), floor_of(medium), from_file(medium), medium_pairs);
     const auto start =
@@ -426,9 +433,9 @@ int main(int argc, char** argv)
     const std::uint64_t large_bytes = large.length + 1, medium_bytes = medium.length + 1;
     print({
         {file_floor, large_bytes, 1.15},
-        {file_drain, large_bytes, 6},
+        {file_drain, large_bytes, 0, &floor_drain},
         {pipe_floor, large_bytes, 1.15},
-        {pipe_drain, large_bytes, 0},
+        {pipe_drain, large_bytes, 0, &pipe_floor_drain},
         {medium_floor, medium_bytes, 0},
         {start, 0, 1.25},
     });
@@ -440,9 +447,6 @@ int main(int argc, char** argv)
     std::cout << "\ntally's peak resident memory: " << small << " KiB for the 16 MiB word, " << big
               << " KiB for the 1 GiB word (target: at most 4 MiB, the same for both): "
               << (std::max(small, big) <= 4 * 1024 && flat ? "met" : "not met") << "\n"
-              << "the floor against the " << floor_drain.against << ","
-              << " on the 1 GiB word from a file: " << spread(floor_drain.ratios, 2) << ", "
-              << floor_drain.ratios.size() << " pairs: what tally's way of reading costs before it counts\n"
               << "drain's block sizes tried, median of 3: from the file " << tried_file
               << "; through the pipe " << tried_pipe << "\n\n";
 

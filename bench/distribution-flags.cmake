@@ -5,28 +5,28 @@
 set(recipes ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 
 # Fedora: %{build_cxxflags} and %{build_ldflags} of packaging/fedora/macros.fedora
-# (which says what of Fedora's is left out), each %{NAME} in them expanded.
-# Its %cmake sets CMAKE_CXX_FLAGS_RELEASE to -DNDEBUG, so that these flags
-# alone choose the optimisation.
-function(fedora_macro name out)
-  file(STRINGS ${recipes}/fedora/macros.fedora lines REGEX "^%[A-Za-z_]+ ")
-  set(value "%{${name}}")
-  while(value MATCHES "%{([A-Za-z_]+)}")
-    set(macro ${CMAKE_MATCH_1})
-    set(lines_of_macro ${lines})
-    list(FILTER lines_of_macro INCLUDE REGEX "^%${macro} ")
-    if(NOT lines_of_macro)
-      message(FATAL_ERROR "packaging/fedora/macros.fedora defines no %${macro}")
+# (which says what of Fedora's is left out), as rpm expands them, the way
+# the release's checks read them (Debian: rpm). Without rpm there is no
+# Fedora row. Its %cmake sets CMAKE_CXX_FLAGS_RELEASE to -DNDEBUG, so that
+# these flags alone choose the optimisation.
+set(distributions "")
+find_program(TALLY_BENCH_RPM rpm)
+if(TALLY_BENCH_RPM)
+  foreach(kind cxx ld)
+    execute_process(COMMAND ${TALLY_BENCH_RPM} --load ${recipes}/fedora/macros.fedora --eval "%{build_${kind}flags}"
+                    OUTPUT_VARIABLE fedora_${kind}flags RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0 OR NOT fedora_${kind}flags OR fedora_${kind}flags MATCHES "%")
+      message(FATAL_ERROR "rpm did not expand %{build_${kind}flags} of packaging/fedora/macros.fedora: "
+                          "'${fedora_${kind}flags}'")
     endif()
-    string(REGEX REPLACE "^%${macro} +" "" definition "${lines_of_macro}")
-    string(REPLACE "%{${macro}}" "${definition}" value "${value}")
-  endwhile()
-  set(${out} "${value}" PARENT_SCOPE)
-endfunction()
-set(fedora_build_type Release)
-fedora_macro(build_cxxflags fedora_cxxflags)
-set(fedora_release_flags "-DNDEBUG")
-fedora_macro(build_ldflags fedora_ldflags)
+  endforeach()
+  set(fedora_build_type Release)
+  set(fedora_release_flags "-DNDEBUG")
+  set(fedora_name Fedora)
+  list(APPEND distributions fedora)
+else()
+  message(STATUS "The benchmark's tally built with Fedora's flags needs rpm, to read them: no row for it")
+endif()
 
 # Arch: packaging/arch/makepkg.conf's CXXFLAGS with what makepkg's default
 # options add, debug (DEBUG_CXXFLAGS, and a -ffile-prefix-map of the build's
@@ -44,6 +44,5 @@ string(REPLACE "\n" ";" arch_flags "${arch_flags}")
 list(GET arch_flags 0 arch_cxxflags)
 list(GET arch_flags 1 arch_ldflags)
 
-set(distributions fedora arch)
-set(fedora_name Fedora)
+list(APPEND distributions arch)
 set(arch_name Arch)

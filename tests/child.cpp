@@ -490,8 +490,8 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
         });
 
     Outcome got;
-    const auto deadline =
-        start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(how.timeout));
+    // Rounded up, so that a run killed at its deadline has had all its time.
+    auto deadline = start + std::chrono::ceil<clock::duration>(std::chrono::duration<double>(how.timeout));
     const auto ms_left = [&] {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
         return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
@@ -505,9 +505,12 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
 
     // Whether the child has exited, left unreaped. What it left running is
     // looked at once, as soon as it has: whatever runs after that is what
-    // it left behind.
+    // it left behind. The look is no part of the run's time, neither of the
+    // time reported nor of the time that the deadline counts: the deadline
+    // moves on by as long as it took, so that a run killed at its deadline
+    // reports all of its time-out.
     bool exited = false;
-    clock::duration looking{}; // no part of the run's time
+    clock::duration looking{};
     const auto see_exit = [&] {
         char drained[64];
         while (read(exits_r, drained, sizeof drained) > 0) {
@@ -525,6 +528,7 @@ Outcome run(const std::vector<std::string>& command, const Spawn& how)
             const auto before = clock::now();
             got.left_behind = left_behind(pid, got.timed_out, how.theirs);
             looking = clock::now() - before;
+            deadline += looking;
         }
     };
 

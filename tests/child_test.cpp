@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -84,9 +85,11 @@ INSTANTIATE_TEST_SUITE_P(Known, Reports, testing::Combine(testing::ValuesIn(endi
                          });
 
 // The peak is the program's own: runs that hold 16 and 80 MiB are apart by
-// 64 MiB, within the pages that the runtime's start-up varies by. (Started
-// directly, the smaller would count the copy of this process that its
-// child held until exec, which under the sanitizers is larger.)
+// 64 MiB, within the pages that the runtime's start-up varies by, and each
+// is the peak that the program read of itself before it exited, or up to
+// 1 MiB more, for what its exit touched (0.3 MiB here). (Started directly,
+// the smaller would count the copy of this process that its child held
+// until exec, which under the sanitizers is larger.)
 TEST(Run, ReportsThePeakMemory)
 {
     Outcome peaks[2];
@@ -96,6 +99,10 @@ TEST(Run, ReportsThePeakMemory)
         how.args = {"hold", std::to_string(16 + i * 64)};
         peaks[i] = run({known}, how);
         ASSERT_EQ(peaks[i].status, 0);
+        const long own = std::atol(peaks[i].out.c_str());
+        EXPECT_GE(peaks[i].peak_kib, own) << "the program's own peak, " << own << " KiB, before its exit";
+        EXPECT_LE(peaks[i].peak_kib, own + 1024)
+            << "the program's own peak, " << own << " KiB, before its exit";
     }
     EXPECT_GE(peaks[0].peak_kib, 16 * 1024);
     EXPECT_NEAR(peaks[1].peak_kib - peaks[0].peak_kib, 64 * 1024, 512)
@@ -135,12 +142,42 @@ TEST(Run, SetsTheEnvironment)
         {"CHILD_TEST_ADDED", "added\n"},
         {"CHILD_TEST_EMPTY", "\n"},
     };
-    for (const auto& [name, value] : cases) {
-        Spawn how;
-        how.args = {"env", name};
-        how.env = {"CHILD_TEST_OVERRIDDEN=given", "CHILD_TEST_ADDED=added", "CHILD_TEST_EMPTY="};
-        EXPECT_EQ(run({known}, how).out, value) << name;
+    for (const bool own_peak : {false, true}) {
+        for (const auto& [name, value] : cases) {
+            Spawn how;
+            how.args = {"env", name};
+            how.env = {"CHILD_TEST_OVERRIDDEN=given", "CHILD_TEST_ADDED=added", "CHILD_TEST_EMPTY="};
+            how.own_peak = own_peak;
+            EXPECT_EQ(run({known}, how).out, value) << name << (own_peak ? " through the launcher" : "");
+        }
     }
+}
+
+// A run timed from outside as well.
+struct Timed {
+    Outcome got;
+    double seconds = 0;
+};
+
+Timed run_timed(const Spawn& how)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Timed t;
+    t.got = run({known}, how);
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return t;
+}
+
+// A time-out fires once the time is up, and not before: a run that it ends
+// reports at least its time-out and no more than its time from outside,
+// which is within as long again (the kill and the reaping after it take
+// milliseconds, however busy the machine).
+void expect_timed_out_on_time(const Timed& t, double timeout)
+{
+    EXPECT_TRUE(t.got.timed_out);
+    EXPECT_GE(t.got.seconds, timeout);
+    EXPECT_LE(t.got.seconds, t.seconds) << "reported against the time from outside";
+    EXPECT_LT(t.seconds, 2 * timeout) << "from outside, for a time-out of " << timeout << " s";
 }
 
 // Standard input kept open while the program runs: a program that reads
@@ -160,11 +197,27 @@ TEST(Run, HoldsStandardInputOpen)
                 how.input = input;
             how.hold_stdin = true;
             how.timeout = 1;
-            const Outcome got = run({known}, how);
-            EXPECT_TRUE(got.timed_out);
-            EXPECT_EQ(got.err.size(), size);
-            EXPECT_EQ(got.out, "");
+            const Timed t = run_timed(how);
+            expect_timed_out_on_time(t, how.timeout);
+            EXPECT_EQ(t.got.err.size(), size);
+            EXPECT_EQ(t.got.out, "");
         }
+    }
+}
+
+// Output that comes in two writes a pause apart is read whole, on both
+// streams, directly and through the launcher.
+TEST(Run, ReadsOutputWrittenInTwoWrites)
+{
+    for (const bool own_peak : {false, true}) {
+        SCOPED_TRACE(own_peak ? "through the launcher" : "directly");
+        Spawn how;
+        how.args = {"twice"};
+        how.own_peak = own_peak;
+        const Outcome got = run({known}, how);
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.out, "1\n2\n");
+        EXPECT_EQ(got.err, "1\n2\n");
     }
 }
 
@@ -237,12 +290,15 @@ TEST(Run, ClosesStandardStreams)
                  {true, false, "in closed out open"},
                  {false, true, "in open out closed"},
                  {true, true, "in closed out closed"}};
-    for (const auto& c : cases) {
-        Spawn how;
-        how.args = {"streams"};
-        how.stdin_closed = c.in_closed;
-        how.stdout_closed = c.out_closed;
-        EXPECT_EQ(run({known}, how).err, c.says);
+    for (const bool own_peak : {false, true}) {
+        for (const auto& c : cases) {
+            Spawn how;
+            how.args = {"streams"};
+            how.stdin_closed = c.in_closed;
+            how.stdout_closed = c.out_closed;
+            how.own_peak = own_peak;
+            EXPECT_EQ(run({known}, how).err, c.says) << (own_peak ? "through the launcher" : "directly");
+        }
     }
 }
 
@@ -259,7 +315,7 @@ void PrintTo(const Lasting& l, std::ostream* os)
     *os << l.name;
 }
 
-class LeavesNothing : public testing::TestWithParam<Lasting> {};
+class LeavesNothing : public testing::TestWithParam<std::tuple<Lasting, bool>> {};
 
 std::vector<pid_t> ids_in(const std::string& text)
 {
@@ -271,22 +327,25 @@ std::vector<pid_t> ids_in(const std::string& text)
 }
 
 // Whatever the program started, or left running, is gone when the run is
-// over: ended and reaped (a zombie still answers kill(pid, 0)). A run ends
-// at its time-out, and not before, where the program or what it started
-// keeps it going, and as soon as the program has exited otherwise.
+// over: ended and reaped (a zombie still answers kill(pid, 0)), and what
+// it left behind reported, whether it was started directly or through the
+// launcher. A run ends at its time-out, and not before, where the program
+// or what it started keeps it going, and as soon as the program has exited
+// otherwise.
 TEST_P(LeavesNothing, RunningWhenTheRunIsOver)
 {
-    const Lasting& l = GetParam();
+    const auto& [l, own_peak] = GetParam();
     Spawn how;
     how.args = {l.what};
     how.timeout = 1;
-    const Outcome got = run({known}, how);
-    EXPECT_EQ(got.timed_out, l.times_out);
+    how.own_peak = own_peak;
+    const Timed t = run_timed(how);
+    const Outcome& got = t.got;
     EXPECT_EQ(got.status, l.status);
     if (l.times_out) {
-        EXPECT_GE(got.seconds, how.timeout);
-        EXPECT_LT(got.seconds, how.timeout + 10);
+        expect_timed_out_on_time(t, how.timeout);
     } else {
+        EXPECT_FALSE(got.timed_out);
         EXPECT_LT(got.seconds, how.timeout);
     }
     const std::vector<pid_t> pids = ids_in(got.out);
@@ -310,8 +369,11 @@ const std::vector<Lasting> lastings = {
     {"NeverEndsWithItsStreamsClosed", "forever-closed", true, 128 + SIGKILL, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Known, LeavesNothing, testing::ValuesIn(lastings),
-                         [](const testing::TestParamInfo<Lasting>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Known, LeavesNothing, testing::Combine(testing::ValuesIn(lastings), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Lasting, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Launched" : "Directly");
+                         });
 
 // What runs a program may keep processes of its own for later runs (Wine's
 // server and services): named in `theirs`, they are neither reported nor

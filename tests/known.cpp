@@ -3,7 +3,10 @@
 //   exit N          copies its standard input to standard error, writes
 //                   "out\n" to standard output and exits with status N
 //   signal N        the same, then dies by signal N
-//   hold MIB        touches MIB MiB of memory, then exits
+//   hold MIB        touches MIB MiB of memory, writes its own peak as the
+//                   kernel counts it (ru_maxrss, in KiB on Linux) and exits
+//   twice           writes "1\n" to standard output and error, waits a
+//                   fifth of a second, writes "2\n" to both and exits
 //   orphan          writes its process id and that of a process it starts,
 //                   which closes its streams and outlives it, then exits
 //   orphan-open     the same, but the process it starts keeps the streams
@@ -25,6 +28,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -92,6 +96,17 @@ int main(int argc, char** argv)
         volatile char* const held = static_cast<char*>(std::malloc(size));
         for (std::size_t i = 0; i < size; i += 4096)
             held[i] = 1;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        say(1, std::to_string(usage.ru_maxrss) + "\n");
+        return 0;
+    }
+    if (what == "twice") {
+        say(1, "1\n");
+        say(2, "1\n");
+        usleep(200000);
+        say(1, "2\n");
+        say(2, "2\n");
         return 0;
     }
     if (what == "orphan" || what == "orphan-open") {

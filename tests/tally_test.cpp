@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -438,21 +441,80 @@ std::string boundary_name(const testing::TestParamInfo<Boundary>& info)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PieceEdges, testing::ValuesIn(boundaries()), boundary_name);
 
+// The byte just after a full piece is looked at on its own, before it is
+// read: each byte here is one that a look held in a char, or a locale's
+// idea of a space, would take for the end of the word or the input (0xFF
+// is EOF as a signed char), and what the stream makes of it.
+struct AfterPiece {
+    const char* name;
+    char byte;
+    bool ends_on_windows; // the input, in a Windows text stream
+};
+
+void PrintTo(const AfterPiece& a, std::ostream* os)
+{
+    *os << a.name;
+}
+
+class AfterAFullPiece : public testing::TestWithParam<std::tuple<AfterPiece, std::size_t>> {};
+
+TEST_P(AfterAFullPiece, TheByteIsReadAsTheStreamGivesIt)
+{
+    const auto& [after, pieces] = GetParam();
+    const std::size_t length = pieces * piece;
+    const bool ends = text_mode && after.ends_on_windows;
+    expect_answer(tally_on(std::string(length, 'd') + after.byte + "dd\n"),
+                  "d " + std::to_string(ends ? length : length + 2));
+}
+
+const std::vector<AfterPiece> after_piece = {
+    {"Ff", '\xff', false},  {"Nul", '\0', false},    {"CtrlZ", ctrl_z, true},
+    {"Nel", '\x85', false}, {"Nbsp", '\xa0', false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bytes, AfterAFullPiece,
+                         testing::Combine(testing::ValuesIn(after_piece),
+                                          testing::Values(std::size_t{1}, std::size_t{2})),
+                         [](const testing::TestParamInfo<std::tuple<AfterPiece, std::size_t>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "After" +
+                                    std::to_string(std::get<1>(info.param)) + "Pieces";
+                         });
+
 // Callers at a console or at the end of a pipe that stays open see the
 // answer as soon as the word has ended, not when the input ends.
+// Where there is a `then`, the input comes in two writes, `first` and
+// `then`, each after a pause: nothing is there yet when tally starts, nor
+// after the first part of the word.
 TEST(Responsive, AnswersOnceTheWordEndsWhileInputStaysOpen)
 {
-    const std::vector<Case> cases = {
-        {"ShortWordThenLine", "sodd\n", "d 2"},
-        {"ShortWordThenCrLf", "sodd\r\n", "d 2"},
-        {"ShortWordThenSpace", "sodd ", "d 2"},
-        {"FullPieceThenLine", std::string(piece, 'o') + "\n", "o " + std::to_string(piece)},
-        {"PieceAndOneThenSpace", std::string(piece + 1, 'o') + " ", "o " + std::to_string(piece + 1)},
+    const struct {
+        const char* name;
+        std::string first, then;
+        std::string line;
+    } cases[] = {
+        {"ShortWordThenLine", "sodd\n", "", "d 2"},
+        {"ShortWordThenCrLf", "sodd\r\n", "", "d 2"},
+        {"ShortWordThenSpace", "sodd ", "", "d 2"},
+        {"FullPieceThenLine", std::string(piece, 'o') + "\n", "", "o " + std::to_string(piece)},
+        {"PieceAndOneThenSpace", std::string(piece + 1, 'o') + " ", "", "o " + std::to_string(piece + 1)},
+        {"WordAfterAPause", "", "sodd\n", "d 2"},
+        {"WordWithAPauseInIt", "so", "dd\n", "d 2"},
+        {"PieceThenAPause", std::string(piece, 'o'), "oo\n", "o " + std::to_string(piece + 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Spawn how = for_tally();
-        how.input = c.input;
+        if (c.then.empty()) {
+            how.input = c.first;
+        } else {
+            how.feed = [&](int fd) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (!c.first.empty() && !write_all(fd, c.first))
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                write_all(fd, c.then);
+            };
+        }
         how.hold_stdin = true;
         how.timeout = 20;
         ASSERT_NO_FATAL_FAILURE(expect_answer(run(tally, how), c.line));
@@ -507,9 +569,12 @@ TEST(Responsive, WaitsWhileTheWordMayGoOn)
 
 // A word of 2^32 + 3 characters, streamed through a pipe: its true count,
 // past what 32 bits hold (a long's on Windows, a std::size_t's on the 32-bit
-// targets), in memory that does not grow with it. Under an emulator or with
-// libc++, where no such type is 32 bits wide, it has 2^28 + 3
-// (tests/CMakeLists.txt).
+// targets, a total kept in 32 bits anywhere), in memory that does not grow
+// with it. Every byte of it goes through tally's own reading, so it is the
+// least that passes 2^32, in every build; it is the suite's longest case by
+// far (tests/CMakeLists.txt has its times), started first so that the
+// others run beside it. Only the standalone suite may be told to feed less
+// (TALLY_TEST_LONG_WORD_BITS), where another run has fed this tally as much.
 TEST(LongWord, CountsExactlyInFlatMemory)
 {
     constexpr std::uint64_t length = (std::uint64_t{1} << TALLY_LONG_WORD_BITS) + 3;
