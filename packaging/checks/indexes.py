@@ -15,14 +15,9 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+from report import fault, finish
+
 site = sys.argv[1]
-faults = []
-
-
-def fault(text):
-    faults.append(text)
-
-
 def read(path):
     with open(os.path.join(site, path), "rb") as f:
         return f.read()
@@ -45,11 +40,15 @@ def stanzas(text):
     return found
 
 
-def inside(path):
-    """The path below the site's top, or None where it leaves the site."""
+def named(path, where, meets):
+    """The bytes of the file at `path` below the site's top, which an index
+    names; None, with the fault said, where the site lacks it there."""
     full = os.path.realpath(os.path.join(site, path))
-    top = os.path.realpath(site)
-    return full if full.startswith(top + os.sep) else None
+    if not full.startswith(os.path.realpath(site) + os.sep) or not os.path.isfile(full):
+        fault(f"{where} names a file that the site lacks: {meets}")
+        return None
+    with open(full, "rb") as f:
+        return f.read()
 
 
 # apt's hashes by the names that its indexes give them.
@@ -105,11 +104,9 @@ for arch in architectures:
     for entry in stanzas(text.decode()):
         filename = entry.get("Filename", "")
         where = f"{index}'s entry for {filename or entry.get('Package', '?')}"
-        full = inside(filename) if filename else None
-        if not full or not os.path.isfile(full):
-            fault(f"{where} names a file that the site lacks: apt stops with '404 Not Found'")
+        data = named(filename, where, "apt stops with '404 Not Found'")
+        if data is None:
             continue
-        data = open(full, "rb").read()
         if entry.get("Size") != str(len(data)):
             fault(f"{where} gives Size {entry.get('Size')}, but the file has {len(data)} bytes: "
                   "apt stops with 'Hash Sum mismatch'")
@@ -125,9 +122,12 @@ for arch in architectures:
             continue
         for name in sorted((set(control) | set(entry)) - set(apt_hashes) - {"Filename", "Size", "Description-md5"}):
             if control.get(name) != entry.get(name):
+                meets = {"Version": f"apt-get install tally={control.get('Version')} says \"Version "
+                                    f"'{control.get('Version')}' for 'tally' was not found\"",
+                         "Depends": "apt asks for what the package does not depend on, or leaves out what it does",
+                         }.get(name, "apt shows and acts on what the index says, not what the package holds")
                 fault(f"{where} gives {name} '{entry.get(name, '(none)')}', where the package says "
-                      f"'{control.get(name, '(none)')}': apt acts on what the index says "
-                      f"(\"Version '...' for 'tally' was not found\", dependencies that are not the package's)")
+                      f"'{control.get(name, '(none)')}': {meets}")
         if control.get("Architecture") not in (arch, "all"):
             fault(f"{where} is a package for {control.get('Architecture')}, in {arch}'s index")
         expected = f"{control.get('Package')}_{control.get('Version')}_{control.get('Architecture')}.deb"
@@ -166,11 +166,9 @@ for data_file in repomd.findall("repo:data", ns):
     kind = data_file.get("type")
     href = data_file.find("repo:location", ns).get("href")
     where = f"repomd.xml's {kind} ({href})"
-    full = inside(f"{repo}/{href}")
-    if not full or not os.path.isfile(full):
-        fault(f"{where} names a file that the site lacks: dnf stops with 'Cannot download repodata'")
+    data = named(f"{repo}/{href}", where, "dnf stops with 'Cannot download repodata'")
+    if data is None:
         continue
-    data = open(full, "rb").read()
     for tag, content in (("", data), ("open-", None)):
         checksum = data_file.find(f"repo:{tag}checksum", ns)
         size = data_file.find(f"repo:{tag}size", ns)
@@ -195,11 +193,9 @@ rpms_listed = {}
 for package in primary.findall("common:package", ns):
     href = package.find("common:location", ns).get("href")
     where = f"primary.xml's entry for {href}"
-    full = inside(f"{repo}/{href}")
-    if not full or not os.path.isfile(full):
-        fault(f"{where} names a file that the site lacks: dnf stops with 'Cannot download'")
+    data = named(f"{repo}/{href}", where, "dnf stops with 'Cannot download'")
+    if data is None:
         continue
-    data = open(full, "rb").read()
     checksum = package.find("common:checksum", ns)
     if hashlib.new(checksum.get("type"), data).hexdigest() != checksum.text:
         fault(f"{where} gives a checksum that is not the file's: dnf stops with 'Checksum doesn't match'")
@@ -210,7 +206,7 @@ for package in primary.findall("common:package", ns):
     said = " ".join([package.findtext("common:name", "", ns), package.findtext("common:arch", "", ns),
                      version.get("epoch"), version.get("ver"), version.get("rel")])
     header = subprocess.run(["rpm", "-qp", "--nosignature", "--qf", "%{NAME} %{ARCH} %{EPOCHNUM} %{VERSION} "
-                             "%{RELEASE}", full], capture_output=True, text=True).stdout
+                             "%{RELEASE}", os.path.join(site, repo, href)], capture_output=True, text=True).stdout
     if said != header:
         fault(f"{where} says '{said}' (name, arch, epoch, version, release), where the package says '{header}': "
               "dnf installs what the index promises, or nothing")
@@ -219,9 +215,5 @@ for name in sorted(os.listdir(os.path.join(site, repo))):
     if name.endswith(".rpm") and rpms_listed.get(name, 0) != 1:
         fault(f"{repo}/{name} is listed {rpms_listed.get(name, 0)} times in primary.xml, not once")
 
-for text in faults:
-    print(f"FAILED: {text}", file=sys.stderr)
-if faults:
-    sys.exit(1)
-print(f"indexes: Release's {listed_in_release} entries, {sum(debs_listed.values())} .deb entries of "
+finish(f"indexes: Release's {listed_in_release} entries, {sum(debs_listed.values())} .deb entries of "
       f"{len(architectures)} architectures and {sum(rpms_listed.values())} .rpm entries match their files")

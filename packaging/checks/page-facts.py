@@ -11,8 +11,9 @@ import os
 import re
 import sys
 
+from report import fault, finish
+
 site, url, newest = sys.argv[1], sys.argv[2].rstrip("/"), sys.argv[3]
-faults = []
 
 
 class Page(html.parser.HTMLParser):
@@ -66,16 +67,16 @@ for page in pages:
         name = row[0]["links"][0]
         path = os.path.join(folder, name)
         if not os.path.isfile(path):
-            faults.append(f"{page} shows a row for {name}, which the site does not hold there")
+            fault(f"{page} shows a row for {name}, which the site does not hold there")
             continue
         data = open(path, "rb").read()
         texts = [cell["text"].strip() for cell in row]
         sizes = [int(m.group(1)) for t in texts for m in [re.fullmatch(r"(\d+) bytes", t)] if m]
         sums = [t for t in texts if re.fullmatch(r"[0-9a-f]{64}", t)]
         if sizes != [len(data)]:
-            faults.append(f"{page} gives {name} the size {sizes or '(none)'}, but it has {len(data)} bytes")
+            fault(f"{page} gives {name} the size {sizes or '(none)'}, but it has {len(data)} bytes")
         if sums != [hashlib.sha256(data).hexdigest()]:
-            faults.append(f"{page} shows {sums or '(no sum)'} as the SHA-256 of {name}, which is "
+            fault(f"{page} shows {sums or '(no sum)'} as the SHA-256 of {name}, which is "
                           f"{hashlib.sha256(data).hexdigest()}: a user's sha256sum disagrees with the page")
 
     # What a person copies from the page: addresses and files' names.
@@ -83,16 +84,12 @@ for page in pages:
     for address in sorted(set(re.findall(re.escape(url) + r"(/[A-Za-z0-9_.~/-]*[A-Za-z0-9_~/])?", code))):
         place = os.path.join(site, address.lstrip("/"))
         if not (os.path.isfile(place) or os.path.isdir(place)):
-            faults.append(f"{page} tells users to fetch {url}{address}, which the site does not serve: "
+            fault(f"{page} tells users to fetch {url}{address}, which the site does not serve: "
                           "curl -f fails")
     names = set(re.findall(r"(?<![\w/.-])(tally[-_][0-9][\w.+~-]*\.(?:deb|rpm|tar\.gz|zip)|SHA256SUMS(?:\.asc)?)",
                            code))
     for name in sorted(names):
         if not os.path.isfile(os.path.join(site, newest, name)):
-            faults.append(f"{page} names {name} in a command, which {newest}/ does not hold")
+            fault(f"{page} names {name} in a command, which {newest}/ does not hold")
 
-for text in faults:
-    print(f"FAILED: {text}", file=sys.stderr)
-if faults:
-    sys.exit(1)
-print(f"page-facts: {len(pages)} pages give every file's size and sum, and name only what the site serves")
+finish(f"page-facts: {len(pages)} pages give every file's size and sum, and name only what the site serves")

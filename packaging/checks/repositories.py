@@ -11,8 +11,9 @@ import configparser
 import re
 import sys
 
+from report import fault, finish
+
 site, url, readme = sys.argv[1], sys.argv[2].rstrip("/"), sys.argv[3]
-faults = []
 
 # Where the README's steps download each file of the site to: its
 # placeholder address, then the file's path, after `curl ... -o PLACE`.
@@ -21,7 +22,7 @@ placed = dict((name, place) for place, name in
               re.findall(r"curl [^\n]*?-o (\S+) https://example\.org/tally/(\S+)", steps))
 keyring = placed.get("signing-key.asc")
 if not keyring:
-    faults.append("the README's steps download no signing-key.asc with curl -o: nothing says where the key goes")
+    fault("the README's steps download no signing-key.asc with curl -o: nothing says where the key goes")
 
 # tally.sources, a deb822 paragraph, its comments left out.
 fields = {}
@@ -36,12 +37,12 @@ for name, wanted, meets in (
         ("Components", "main", "apt finds no Packages"),
         ("Signed-By", keyring, "apt update says NO_PUBKEY and 'is not signed', since the key is not there")):
     if fields.get(name) != wanted:
-        faults.append(f"tally.sources gives {name} '{fields.get(name, '(none)')}', not '{wanted}': {meets}")
+        fault(f"tally.sources gives {name} '{fields.get(name, '(none)')}', not '{wanted}': {meets}")
 for name in ("Trusted", "Allow-Insecure", "Allow-Weak", "Allow-Downgrade-To-Insecure"):
     if name in fields:
-        faults.append(f"tally.sources sets {name}: apt would take the repository without checking its signature")
+        fault(f"tally.sources sets {name}: apt would take the repository without checking its signature")
 if fields.get("Enabled", "yes") != "yes":
-    faults.append("tally.sources is not enabled: apt reads nothing from it")
+    fault("tally.sources is not enabled: apt reads nothing from it")
 
 # The suite and component that tally.sources names are those of the
 # site's Release.
@@ -51,17 +52,17 @@ for line in open(f"{site}/dists/stable/Release", encoding="utf-8"):
         name, value = line.split(":", 1)
         release[name] = value.strip()
 if fields.get("Suites") not in (release.get("Suite"), release.get("Codename")):
-    faults.append(f"tally.sources names the suite {fields.get('Suites')}, but its Release is of "
+    fault(f"tally.sources names the suite {fields.get('Suites')}, but its Release is of "
                   f"{release.get('Suite')}: apt update stops with 'Conflicting distribution'")
 if fields.get("Components") not in release.get("Components", "").split():
-    faults.append(f"tally.sources names the component {fields.get('Components')}, which Release does not list: "
+    fault(f"tally.sources names the component {fields.get('Components')}, which Release does not list: "
                   "apt finds no tally")
 
 # tally.repo, an INI file of one repository.
 repo = configparser.ConfigParser(interpolation=None)
 repo.read(f"{site}/tally.repo", encoding="utf-8")
 if repo.sections() != ["tally"]:
-    faults.append(f"tally.repo holds the repositories {repo.sections()}, not just [tally]")
+    fault(f"tally.repo holds the repositories {repo.sections()}, not just [tally]")
 else:
     section = repo["tally"]
     for name, wanted, meets in (
@@ -71,10 +72,6 @@ else:
             ("gpgcheck", "1", "dnf installs packages without checking their signatures, silently"),
             ("repo_gpgcheck", "1", "dnf takes the repository's metadata without checking its signature, silently")):
         if section.get(name) != wanted:
-            faults.append(f"tally.repo gives {name} '{section.get(name, '(none)')}', not '{wanted}': {meets}")
+            fault(f"tally.repo gives {name} '{section.get(name, '(none)')}', not '{wanted}': {meets}")
 
-for text in faults:
-    print(f"FAILED: {text}", file=sys.stderr)
-if faults:
-    sys.exit(1)
-print(f"repositories: tally.sources and tally.repo name {url}, the key at {keyring}, and check every signature")
+finish(f"repositories: tally.sources and tally.repo name {url}, the key at {keyring}, and check every signature")
