@@ -143,11 +143,11 @@ expect_downloads() {
     local site=$1 folder version arch rpm name arches
     apt_client "$site"
     arches=$(release_field "$site" Architectures)
-    local options=("${apt_options[@]}")
+    local every_arch=("${apt_options[@]}")
     for arch in $arches; do
-        options+=(-o APT::Architectures::="$arch")
+        every_arch+=(-o APT::Architectures::="$arch")
     done
-    apt-get "${options[@]}" update >apt-update.log 2>&1 || fail "apt-get update refused the site: $(cat apt-update.log)"
+    apt-get "${every_arch[@]}" update >apt-update.log 2>&1 || fail "apt-get update refused the site: $(cat apt-update.log)"
     mkdir -p downloads/apt downloads/dnf
     chmod 777 downloads/apt
     for folder in "$site"/*/SHA256SUMS; do
@@ -156,7 +156,7 @@ expect_downloads() {
         for arch in $arches; do
             name=tally_${version}_$arch.deb
             [[ -f $folder/$name ]] || continue
-            (cd downloads/apt && apt-get "${options[@]}" download "tally:$arch=$version") >apt-download.log 2>&1 ||
+            (cd downloads/apt && apt-get "${every_arch[@]}" download "tally:$arch=$version") >apt-download.log 2>&1 ||
                 fail "apt-get download tally:$arch=$version failed: $(cat apt-download.log)"
             cmp -s "downloads/apt/$name" "$folder/$name" ||
                 fail "apt downloads another tally:$arch=$version from the site than $version/$name"
