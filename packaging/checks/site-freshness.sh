@@ -55,7 +55,5 @@ output=$(days_on "$days" apt-get "${apt_options[@]}" update 2>&1) ||
 [[ $(listed "$served") == "$indexes" ]] ||
     fail "the re-signed Release lists $(listed "$served" | cut -d ' ' -f 2 | paste -sd ' '), not what the first listed"
 diff -r -q -x Release -x InRelease -x Release.gpg "$dist" "$served" >/dev/null ||
-    fail "the re-sign command changed more than Release and its signatures: $([[ $(listed "$served") == "$indexes" ]] ||
-    fail "the re-signed Release lists $(listed "$served" | cut -d ' ' -f 2 | paste -sd ' '), not what the first listed"
-diff -r -q -x Release -x InRelease -x Release.gpg "$dist" "$served")"
+    fail "the re-sign command changed more than Release and its signatures: $(diff -r -q -x Release -x InRelease -x Release.gpg "$dist" "$served")"
 echo "site-freshness: Release dated at signing, valid $valid_days days, by hash; refused $days days on, taken again once re-signed"
