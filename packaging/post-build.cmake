@@ -46,7 +46,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     # Names sorted, root's, at the release's time; gzip -n leaves its own
     # header free of names and times.
     run(${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch}
-        "--use-compress-program=gzip -9n" -cf ${package} ${CPACK_PACKAGE_FILE_NAME})
+        "--use-compress-program=${CPACK_TALLY_GZIP} -9n" -cf ${package} ${CPACK_PACKAGE_FILE_NAME})
   elseif(package MATCHES "\\.zip$" AND CPACK_TALLY_STRIP_NONDETERMINISM)
     # Members sorted, at SOURCE_DATE_EPOCH's time, with the usual modes and
     # no builder's user; a zip holds local times, so it runs in UTC.
