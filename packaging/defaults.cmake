@@ -16,16 +16,6 @@ foreach(tally_name IN ITEMS publisher winget_publisher winget_name license)
   string(JSON tally_${tally_name} GET "${tally_defaults}" ${tally_name})
 endforeach()
 
-# The top CMakeLists.txt's project() line, which gives the version, for the
-# scripts that read the source tree outside a build of it.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt tally_project REGEX "^project\\(tally VERSION ")
-
-# Sets `out` to the version that it gives.
-function(tally_source_version out)
-  string(REGEX REPLACE "^project\\(tally VERSION ([0-9.]+) .*" "\\1" ${out} "${tally_project}")
-  return(PROPAGATE ${out})
-endfunction()
-
 # Sets `out` to the one-line description, and `long_out` to the packages'
 # long description, packaging/description.txt.
 function(tally_descriptions out long_out)
@@ -44,19 +34,4 @@ function(tally_debian_text out text)
   string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
   string(REPLACE "\n" "\n " ${out} " ${text}")
   return(PROPAGATE ${out})
-endfunction()
-
-# Sets `out` to the fingerprints that KEYS lists, upper case and without
-# spaces, and `file_out` to its path: the keys that users compare a
-# signature's with.
-function(tally_listed_keys out file_out)
-  get_filename_component(keys ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../KEYS ABSOLUTE)
-  set(listed "")
-  if(EXISTS ${keys})
-    file(STRINGS ${keys} listed REGEX "^ *[0-9A-Fa-f][0-9A-Fa-f ]*$")
-    list(TRANSFORM listed REPLACE " " "")
-    list(TRANSFORM listed TOUPPER)
-  endif()
-  set(${out} ${listed} PARENT_SCOPE)
-  set(${file_out} ${keys} PARENT_SCOPE)
 endfunction()

@@ -56,10 +56,9 @@ set(CPACK_RPM_SPEC_MORE_DEFINE
 %define packager ${packager}
 %define _build_id_links none")
 
-# Every version in the changelog, newest first, in rpm's form.
+# Every version in the changelog, newest first, in rpm's form (see
+# CMakeLists.txt here).
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
-tally_rpm_changelog(rpm_changelog "${CPACK_PACKAGE_CONTACT}" ${CPACK_RPM_PACKAGE_RELEASE})
-file(CONFIGURE OUTPUT ${CPACK_RPM_CHANGELOG_FILE} CONTENT "@rpm_changelog@" @ONLY)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/tally COMPONENT rpm
         EXCLUDE_FROM_ALL)

@@ -40,38 +40,17 @@ import glob, html, json, os, re, shutil, subprocess, sys, time, zipfile
 from filecmp import cmp
 from os.path import exists
 
-here = os.path.dirname(os.path.abspath(__file__))
-top = os.path.dirname(here)
+sys.dont_write_bytecode = True  # nothing written into the sources
+from project import defaults, die, fill, here, keys_file, listed_keys, long, read, settings, summary, top, write
 
-
-def die(text):
-    sys.exit(f"site: {text}")
-
-
-def read(path):
-    with open(path, encoding="utf-8") as file:
-        return file.read()
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "w", encoding="utf-8", errors="surrogateescape") as file:
-        file.write(text)
-
-
-names = "TALLY_PREVIOUS_SITE TALLY_RELEASE_URL TALLY_SIGNING_KEY TALLY_VALID_DAYS TALLY_SNAPSHOT".split()
 if sys.argv[1:2] not in (["make"], ["resign"]) or len(sys.argv) < 3:
     die("name what to do and the folder: site.py make|resign DIR [NAME=VALUE ...]")
-given = {}
-for setting in sys.argv[3:]:
-    name, equals, given[name] = setting.partition("=")
-    if not equals or name not in names:
-        die(f"'{setting}' is not a setting NAME=VALUE, NAME one of {' '.join(names)}")
+given = settings(sys.argv[3:],
+                 "TALLY_PREVIOUS_SITE TALLY_RELEASE_URL TALLY_SIGNING_KEY TALLY_VALID_DAYS TALLY_SNAPSHOT".split())
 site, previous = (path and os.path.abspath(path) for path in (sys.argv[2], given.get("TALLY_PREVIOUS_SITE")))
 if not os.path.isdir(site):
     die(f"{site} is not a folder")
 os.chdir(site)
-defaults = json.loads(read(f"{here}/defaults.json"))
 url = given.get("TALLY_RELEASE_URL", defaults["url"]).rstrip("/")
 # The address goes into apt's and dnf's files, which cannot quote it, and
 # into the commands on the pages, as it is.
@@ -122,11 +101,9 @@ if key:
     fingerprint = re.search("^fpr:+([0-9A-F]+):", keys, re.M)[1]
     # Users compare the key with the fingerprints that KEYS lists, from the
     # source tree rather than from the site that serves the key.
-    keys_file = f"{top}/KEYS"
-    listed = re.findall("^ *[0-9A-Fa-f][0-9A-Fa-f ]*$", exists(keys_file) and read(keys_file) or "", re.M)
-    if fingerprint not in (listed := [line.replace(" ", "").upper() for line in listed]):
+    if fingerprint not in listed_keys:
         print(f"site: signing with the key {fingerprint}, which {keys_file} does not list (it lists "
-              f"{', '.join(listed) or 'no key'}): users who compare the key with KEYS, as the README tells them, "
+              f"{', '.join(listed_keys) or 'no key'}): users who compare the key with KEYS, as the README tells them, "
               "will refuse it. If it is the project's key, write its fingerprint there.", file=sys.stderr)
 
 # apt's Release, signed: a copy served long after, or replayed, is refused
@@ -234,11 +211,7 @@ for arch in architectures:
 sign_release(" ".join(architectures), f"tally {version}{snapshot}", "-oAPT::FTPArchive::DoByHash=1")
 
 
-def fill(template, path, **values):
-    write(path, re.sub("@([a-z_]+)@", lambda found: values[found[1]], read(f"{here}/site/{template}")))
-
-
-fill("tally.sources.in", "tally.sources", url=url)
+fill("site/tally.sources.in", "tally.sources", url=url)
 
 # dnf: the repository's metadata records each file's time, which is its
 # package's build time.
@@ -252,9 +225,8 @@ if key:
     sign("rpm/repodata/repomd.xml")
 # dnf would keep the repository's metadata two days, and see no new version
 # in that time.
-fill("tally.repo.in", "tally.repo", url=url)
+fill("site/tally.repo.in", "tally.repo", url=url)
 
-summary = defaults["summary"]
 windows = [row for row in json.loads(read(f"{top}/cmake/targets.json")) if row["system"] == "Windows"][0]
 
 
@@ -285,16 +257,17 @@ winget = f"winget/manifests/{publisher[0].lower()}/{publisher}/{package}"
 zip, sum, folder = windows_zip(version)
 for kind, name in ("version", ""), ("locale", ".locale.en-US"), ("installer", ".installer"):
     if not exists(f"{winget}/{version}/{id}{name}.yaml"):
-        fill(f"winget.{kind}.yaml.in", f"{winget}/{version}/{id}{name}.yaml", id=yaml(id), version=version, url=url,
-             manifest_version="1.10.0", publisher=yaml(defaults["publisher"]), license=yaml(defaults["license"]),
-             summary=yaml(summary), zip=zip, sum=sum.upper(), exe=yaml(folder + "\\tally.exe"),
-             arch=windows["winget_arch"], day=time.strftime("%Y-%m-%d", time.gmtime(int(epoch))))
+        fill(f"site/winget.{kind}.yaml.in", f"{winget}/{version}/{id}{name}.yaml", id=yaml(id), version=version,
+             url=url, manifest_version="1.10.0", publisher=yaml(defaults["publisher"]),
+             license=yaml(defaults["license"]), summary=yaml(summary), zip=zip, sum=sum.upper(),
+             exe=yaml(folder + "\\tally.exe"), arch=windows["winget_arch"],
+             day=time.strftime("%Y-%m-%d", time.gmtime(int(epoch))))
 
 # Scoop: a bucket that copies the manifest reads the newest version from the
 # site's own, and the .zip's hash from that version's SHA256SUMS; $version
 # stands for any version.
 zip, sum, folder = windows_zip(newest)
-fill("tally.json.in", "tally.json", newest=newest, url=url, summary=quoted(summary),
+fill("site/tally.json.in", "tally.json", newest=newest, url=url, summary=quoted(summary),
      license=quoted(defaults["license"]), arch=windows["scoop_arch"], zip=zip, sum=sum, folder=quoted(folder),
      zip_pattern=zip.replace(f"-{newest}-", "-$version-"), folder_pattern=quoted(folder.replace(f"-{newest}-", "-$version-")))
 
@@ -321,7 +294,7 @@ if not exists(f"{version}/index.html"):
         checks = " ".join(f'<a href="{shown}.{c}">{shown}.{c}</a>' for c in ("sha256", "asc") if exists(f"{path}.{c}"))
         files.append(f'<tr><td><a href="{shown}">{shown}</a></td><td>{kind[0]}</td><td>{os.path.getsize(path)} '
                      f'bytes</td><td class="sum">{sum}</td><td>{checks}</td></tr>')
-    fill("version.html.in", f"{version}/index.html", style=style, version=version, dated=dated, snapshot=snapshot,
+    fill("site/version.html.in", f"{version}/index.html", style=style, version=version, dated=dated, snapshot=snapshot,
          files="\n".join(files), changes=run("cmark", input=re.sub("\n## .*", "", entry[2], flags=re.S)))
 
 # The top page takes the README's Install section, at the site's address.
@@ -330,8 +303,8 @@ if not exists(f"{version}/index.html"):
 install = re.search("^## Install\n(.*?)^## ", read(f"{top}/README.md"), re.M | re.S)[1].replace(defaults["url"], url)
 install = re.sub('<a href="([^"]*)">(.*?)</a>', lambda link: link[0] if re.fullmatch("[^:/][^:]*", link[1]) and
                  exists(link[1]) else link[2], run("cmark", input=install))
-fill("index.html.in", "index.html", style=style, summary=html.escape(summary), install=install,
-     long=html.escape(read(f"{here}/description.txt").strip()), newest=newest, snapshot=snapshot * (newest == version),
+fill("site/index.html.in", "index.html", style=style, summary=html.escape(summary), install=install,
+     long=html.escape(long), newest=newest, snapshot=snapshot * (newest == version),
      versions="".join(f'<li><a href="{name}/">{name}</a></li>\n' for name in versions[::-1]),
      winget="".join(f'<li><a href="{winget}/{newest}/{id}{name}.yaml">{id}{name}.yaml</a></li>\n'
                     for name in ("", ".locale.en-US", ".installer")))

@@ -27,7 +27,7 @@ next=$(next_number "$version")
 (
     cd sources
     next_version "$version" "$next"
-    cmake -DTALLY_MAINTAINER="$TALLY_MAINTAINER" -P packaging/recipes.cmake debian &&
+    python3 packaging/recipes.py debian TALLY_MAINTAINER="$TALLY_MAINTAINER" &&
         DEB_BUILD_OPTIONS="nocheck parallel=$jobs" offline dpkg-buildpackage -us -uc -b
 ) >build.log 2>&1 || fail "the build of $next-1 failed: $(tail -n 50 build.log)"
 [[ $(dpkg-parsechangelog -l sources/debian/changelog -S Version) == "$next-1" ]] ||

@@ -16,11 +16,11 @@ unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS DEB_BUILD_OPTIONS DEB_BUILD_MAI
 tar -xzf "$tarball"
 sources=$scratch/tally-$version
 
-# packaging/recipes.cmake of the tarball, run in its sources, for the
+# packaging/recipes.py of the tarball, run in its sources, for the
 # release's maintainer.
 recipe_files() {
-    (cd "$sources" && cmake -DTALLY_MAINTAINER="$TALLY_MAINTAINER" -P packaging/recipes.cmake "$@") >recipe-files.log 2>&1 ||
-        fail "packaging/recipes.cmake $* failed: $(cat recipe-files.log)"
+    (cd "$sources" && python3 packaging/recipes.py "$@" TALLY_MAINTAINER="$TALLY_MAINTAINER") >recipe-files.log 2>&1 ||
+        fail "packaging/recipes.py $* failed: $(cat recipe-files.log)"
 }
 # The build's log shows the whole suite run and passing, not skipped.
 suite_passed() {

@@ -39,8 +39,8 @@ done
 tar -xzf "$tarball"
 sources=$scratch/tally-$version
 echo "$TALLY_SIGNING_KEY" >>"$sources/KEYS"
-(cd "$sources" && cmake -DTALLY_RELEASE_URL="http://127.0.0.1:$port" -DTALLY_UPSTREAM_KEY="$site/signing-key.asc" \
-    -P packaging/recipes.cmake debian) >recipe.log 2>&1 || fail "packaging/recipes.cmake debian failed: $(cat recipe.log)"
+(cd "$sources" && python3 packaging/recipes.py debian TALLY_RELEASE_URL="http://127.0.0.1:$port" \
+    TALLY_UPSTREAM_KEY="$site/signing-key.asc") >recipe.log 2>&1 || fail "packaging/recipes.py debian failed: $(cat recipe.log)"
 grep -q pgpsigurlmangle "$sources/debian/watch" || fail "the watch file checks no signature: $(cat "$sources/debian/watch")"
 
 watch() {

@@ -1,0 +1,168 @@
+# What the release's scripts share: the project's names (defaults.json),
+# version and descriptions, the keys that KEYS lists, the settings they
+# take, and the releases in CHANGELOG.md. Configure runs it, for the .deb's
+# and .rpm's changelogs and the date that the manual page and the packages'
+# file times take:
+#
+#   python3 packaging/project.py changelogs FOLDER CONTACT   # prints DAY EPOCH
+#   python3 packaging/project.py version
+import calendar, functools, json, os, re, shutil, subprocess, sys, time
+
+here = os.path.dirname(os.path.abspath(__file__))
+top = os.path.dirname(here)
+
+
+def die(text):
+    sys.exit(f"{os.path.basename(sys.argv[0]).removesuffix('.py')}: {text}")
+
+
+def read(path):
+    with open(path, encoding="utf-8") as file:
+        return file.read()
+
+
+# Written anew only when it changes, so that a configure does not make the
+# packages again.
+def write(path, text):
+    if os.path.exists(path) and read(path) == text:
+        return
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as file:
+        file.write(text)
+
+
+# A template of packaging/, each @name@ in it a value.
+def fill(template, path, **values):
+    write(path, re.sub("@([a-z0-9_]+)@", lambda found: values[found[1]], read(f"{here}/{template}")))
+
+
+defaults = json.loads(read(f"{here}/defaults.json"))
+summary = defaults["summary"]
+long = read(f"{here}/description.txt").strip()
+
+
+# Each NAME=VALUE of `arguments` whose NAME is one of `names`.
+def settings(arguments, names):
+    given = {}
+    for setting in arguments:
+        name, equals, given[name] = setting.partition("=")
+        if not equals or name not in names:
+            die(f"'{setting}' is not a setting NAME=VALUE, NAME one of {' '.join(names)}")
+    return given
+
+
+def version():
+    return re.search(r"^project\(tally VERSION ([0-9.]+) ", read(f"{top}/CMakeLists.txt"), re.M)[1]
+
+
+# The fingerprints that KEYS lists, upper case and without spaces: the keys
+# that users compare a signature's with.
+keys_file = f"{top}/KEYS"
+listed_keys = [line.replace(" ", "").upper() for line in re.findall(
+    "^ *[0-9A-Fa-f][0-9A-Fa-f ]*$", os.path.exists(keys_file) and read(keys_file) or "", re.M)]
+
+
+# A long text as Debian's control files hold it: each line indented by a
+# space, an empty one a dot.
+def debian_text(text):
+    return re.sub("^ $", " .", " " + text.replace("\n", "\n "), flags=re.M)
+
+
+def numbers(version):
+    return [int(part) for part in version.split(".") if part]
+
+
+# The releases in CHANGELOG.md, newest first, as [version, its day's
+# midnight in seconds since 1970 (UTC), Debian's form of its notes]: a new
+# version has its date and notes in one place. While the next release is
+# made, an "## Unreleased" section may stand at the top: the project's
+# version is then the next one, newer than every release below, and the
+# packages name it a snapshot. It stops where the newest release, or the
+# next version, is not the project's version.
+@functools.cache
+def releases():
+    project, entries, unreleased = version(), [], False
+    for line in read(f"{top}/CHANGELOG.md").splitlines():
+        heading = re.fullmatch(r"## ([0-9][0-9.]*) - ([0-9]{4}-[0-9]{2}-[0-9]{2})", line)
+        if line == "## Unreleased":
+            if entries:
+                die("CHANGELOG.md: '## Unreleased' belongs at the top, above every release")
+            unreleased = True
+            entries.append([project, None, "  * Snapshot: not released yet.\n", "UNRELEASED"])
+        elif heading:
+            entry, day = heading.groups()
+            try:
+                epoch = calendar.timegm(time.strptime(day, "%Y-%m-%d"))
+            except ValueError:
+                die(f"CHANGELOG.md: release {entry} is dated {day}, which is no day")
+            if unreleased and numbers(entry) >= numbers(project):
+                die(f"CHANGELOG.md has an Unreleased section, but the project's version, {project}, is not newer "
+                    f"than its release {entry}: set the next version in CMakeLists.txt")
+            # Newest first: each release is older than the one above it.
+            if entries[unreleased:] and numbers(entry) >= numbers(entries[-1][0]):
+                die(f"CHANGELOG.md: release {entry} stands below {entries[-1][0]}, which is not newer")
+            entries.append([entry, epoch, "", "unstable"])
+        elif line.startswith("## "):
+            die("CHANGELOG.md: a release begins '## VERSION - YYYY-MM-DD' (or '## Unreleased' above them all, for "
+                f"the next one), not '{line}'")
+        elif entries:
+            # "### Added" opens a group; its items, and their wrapped lines,
+            # are indented under it.
+            line = line.replace("`", "")
+            for start, indent in ("### ", "  * "), ("- ", "    - "), ("  ", "      "):
+                if line.startswith(start):
+                    entries[-1][2] += indent + line[len(start):] + "\n"
+                    break
+    newest = entries[0][0] if entries else ""
+    if not unreleased and newest != project:
+        die(f"CHANGELOG.md's newest release is '{newest}', but the project's version is {project}: write its "
+            "notes there first")
+    # A snapshot is dated by its commit (or SOURCE_DATE_EPOCH), and after
+    # the release before it: the same sources give the same packages, and
+    # Debian's changelog dates each entry after the one below it.
+    if unreleased:
+        epoch = os.environ.get("SOURCE_DATE_EPOCH", "")
+        if not epoch and shutil.which("git"):
+            epoch = subprocess.run(["git", "-C", top, "log", "-1", "--format=%ct"], capture_output=True,
+                                   text=True).stdout.strip()
+        epoch = int(epoch) if epoch.isdigit() else int(time.time())
+        entries[0][1] = max([epoch // 86400 * 86400] + [entry[1] + 86400 for entry in entries[1:2]])
+    return entries
+
+
+def changelog_date(epoch):
+    return time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.gmtime(epoch))
+
+
+# Debian's changelog of every release, each version followed by `revision`
+# where one is given ("-1" for a package built from the source tarball).
+def debian_changelog(contact, revision=""):
+    return "\n".join(f"tally ({version}{revision}) {distribution}; urgency=medium\n\n{notes}\n"
+                     f" -- {contact}  {changelog_date(epoch)}\n" for version, epoch, notes, distribution in releases())
+
+
+# rpm's, each version as VERSION-RELEASE: Debian's notes two spaces less
+# indented, each group an item too. A % of the contact's is %%, which rpm
+# does not take for a macro.
+def rpm_changelog(contact, release):
+    contact, entries = contact.replace("%", "%%"), []
+    for version, epoch, notes, distribution in releases():
+        day = time.gmtime(epoch)
+        notes = re.sub(r"^\* ", "- ", re.sub("^  ", "", notes, flags=re.M), flags=re.M)
+        entries.append(f"* {time.strftime('%a %b', day)} {day.tm_mday} {day.tm_year} {contact} - {version}-{release}\n"
+                       + notes)
+    return "\n".join(entries)
+
+
+if __name__ == "__main__":
+    command = sys.argv[1:2]
+    if command == ["version"] and len(sys.argv) == 2:
+        print(version())
+    elif command == ["changelogs"] and len(sys.argv) == 4:
+        folder, contact = sys.argv[2:]
+        write(f"{folder}/changelog", debian_changelog(contact))
+        write(f"{folder}/rpm-changelog", rpm_changelog(contact, 1))
+        epoch = releases()[0][1]
+        print(time.strftime("%Y-%m-%d", time.gmtime(epoch)), epoch)
+    else:
+        die("project.py changelogs FOLDER CONTACT, or project.py version")
