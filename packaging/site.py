@@ -1,39 +1,34 @@
-# Makes a site to serve as it is at TALLY_RELEASE_URL from a folder that
-# holds one version's release packages at its top (the .deb, .rpm, .tar.gz
-# and .zip files, their .sha256 files and SHA256SUMS, as the release gathers
-# them), keeping every version of the site that was published before:
+# Makes a site to serve as it is at TALLY_RELEASE_URL of a folder that holds
+# one version's packages at its top, as the release gathers them (with
+# their .sha256 files and SHA256SUMS), keeping every version of the site
+# published before (TALLY_PREVIOUS_SITE); the settings are the release's
+# (doc/building.md):
 #
-#   python3 packaging/site.py make DIR [TALLY_PREVIOUS_SITE=OLD] [TALLY_RELEASE_URL=https://...]
-#       [TALLY_SIGNING_KEY=KEYID] [TALLY_VALID_DAYS=21] [TALLY_SNAPSHOT=ON]
+#   python3 packaging/site.py make DIR [NAME=VALUE ...]
 #
 # The version's files go into VERSION/, with the signatures of SHA256SUMS and
-# the source tarball and index.html, a page of its files and its entry in
-# CHANGELOG.md. Every file of OLD (a folder: nothing is downloaded) is kept
-# as it is, a version that it holds must come with the same bytes, and the
-# indexes over all versions are made anew:
+# the source tarball, and index.html, a page of its files and its entry in
+# CHANGELOG.md. The previous site's files are kept as they are; a version
+# that it holds must come with the same bytes; the indexes over all versions
+# are made anew:
 # - index.html: what tally is, the README's Install section, every version;
-# - dists/stable/: an apt repository of every version's .deb files, every
-#   architecture among them, and tally.sources. Its Release carries the time
-#   it is signed as Date, a Valid-Until TALLY_VALID_DAYS (21) days later and
-#   Acquire-By-Hash, each index also under by-hash/;
+# - dists/stable/: an apt repository of every version's .deb files, and
+#   tally.sources. Its Release carries the time it is signed as Date, a
+#   Valid-Until TALLY_VALID_DAYS later and Acquire-By-Hash;
 # - rpm/: a dnf repository of signed copies of the .rpm files, and tally.repo
 #   for dnf, yum and zypper;
 # - tally.json, a Scoop manifest of the newest Windows .zip, which follows new
 #   versions; winget/manifests/: winget's of each version, laid out as its
 #   community repository does.
-# TALLY_SNAPSHOT=ON names the version a snapshot in apt's description and on
-# the pages. With a key (a GnuPG key id, from gpg's usual GNUPGHOME) it signs
-# what is new and writes the public key, signing-key.asc, warning when KEYS
-# does not list the key and when the maintainer is a placeholder. The texts
-# are the packages' (defaults.json's summary and names, description.txt;
-# Windows' processor its row of cmake/targets.json), put in the templates
-# of packaging/site/ quoted as each format wants.
+# With a key it signs what is new and writes the public key,
+# signing-key.asc. The texts are the packages', put in the templates of
+# packaging/site/ quoted as each format wants.
 #
 # apt refuses a Release past its Valid-Until. This re-dates and re-signs the
 # apt repository of a site, changing nothing else (a publisher runs it from
 # a timer, well within TALLY_VALID_DAYS):
 #
-#   python3 packaging/site.py resign DIR TALLY_SIGNING_KEY=KEYID [TALLY_VALID_DAYS=21]
+#   python3 packaging/site.py resign DIR TALLY_SIGNING_KEY=KEYID [TALLY_VALID_DAYS=DAYS]
 #
 # Both end by printing the order in which to upload what they made.
 import glob, html, json, os, re, shutil, subprocess, sys, time, zipfile
@@ -41,7 +36,7 @@ from filecmp import cmp
 from os.path import exists
 
 sys.dont_write_bytecode = True  # nothing written into the sources
-from project import defaults, die, fill, here, keys_file, listed_keys, long, read, settings, summary, top, write
+from project import defaults, die, fill, here, keys_file, listed_keys, long, read, releases, settings, summary, top, write
 
 if sys.argv[1:2] not in (["make"], ["resign"]) or len(sys.argv) < 3:
     die("name what to do and the folder: site.py make|resign DIR [NAME=VALUE ...]")
@@ -276,13 +271,11 @@ fill("site/tally.json.in", "tally.json", newest=newest, url=url, summary=quoted(
 # (raw HTML included, which it leaves out).
 style = read(f"{here}/site/style.css")
 if not exists(f"{version}/index.html"):
-    changelog = read(f"{top}/CHANGELOG.md")
-    if entry := re.search(rf"\n## {re.escape(version)} - ([0-9-]+)\n(.*)", changelog, re.S):
-        dated = f"Released on {entry[1]}"
-    elif entry := re.search("\n## Unreleased\n()(.*)", changelog, re.S):
-        dated = "Not released yet"
-    else:
+    if not (entry := [entry for entry in releases() if entry.version == version]):
         die(f"CHANGELOG.md has no entry for {version}")
+    entry = entry[0]
+    dated = "Not released yet" if entry.distribution == "UNRELEASED" else "Released on " + time.strftime(
+        "%Y-%m-%d", time.gmtime(entry.epoch))
     kinds = {r"_([a-z0-9]+)\.deb": "Debian, Ubuntu and their kin, ",
              r"\.([a-z0-9_]+)\.rpm": "Fedora, RHEL, openSUSE and their kin, ",
              r"-linux-([a-z0-9_]+)\.tar\.gz": "Any Linux, ", r"-windows-([a-z0-9_]+)\.zip": "Windows, ",
@@ -295,7 +288,7 @@ if not exists(f"{version}/index.html"):
         files.append(f'<tr><td><a href="{shown}">{shown}</a></td><td>{kind[0]}</td><td>{os.path.getsize(path)} '
                      f'bytes</td><td class="sum">{sum}</td><td>{checks}</td></tr>')
     fill("site/version.html.in", f"{version}/index.html", style=style, version=version, dated=dated, snapshot=snapshot,
-         files="\n".join(files), changes=run("cmark", input=re.sub("\n## .*", "", entry[2], flags=re.S)))
+         files="\n".join(files), changes=run("cmark", input=entry.markdown))
 
 # The top page takes the README's Install section, at the site's address.
 # Its links to what the site does not hold (the source's files, other
