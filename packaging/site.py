@@ -36,7 +36,8 @@ from filecmp import cmp
 from os.path import exists
 
 sys.dont_write_bytecode = True  # nothing written into the sources
-from project import defaults, die, fill, here, keys_file, listed_keys, long, read, releases, settings, summary, top, write
+from project import (defaults, die, fill, here, keys_file, listed_keys, long, read, releases, settings, summary, top,
+                     write)
 
 if sys.argv[1:2] not in (["make"], ["resign"]) or len(sys.argv) < 3:
     die("name what to do and the folder: site.py make|resign DIR [NAME=VALUE ...]")
@@ -60,7 +61,7 @@ if sys.argv[1] == "resign" and not key:
     die("re-signing needs the key: TALLY_SIGNING_KEY=KEYID")
 snapshot = ", a snapshot: not a release" * (given.get("TALLY_SNAPSHOT", "").upper() in ("ON", "YES", "TRUE", "1"))
 
-# Its tools, each with the Debian package that has it, are the release's.
+# Its tools are the release's.
 missing = subprocess.run([f"{here}/tools.sh", "site"] + ["signing"] * bool(key), capture_output=True, text=True)
 if missing.returncode:
     die("these are missing:\n  " + missing.stdout.strip().replace("\n", "\n  "))
@@ -131,9 +132,9 @@ if sys.argv[1] == "resign":
     print(f"site: upload {suite}/Release, {suite}/InRelease and {suite}/Release.gpg; nothing else changed")
     sys.exit()
 
-# The new version: the packages at the top, which SHA256SUMS lists, go into
-# a folder named for their version, which their .rpm files give with the
-# time they were built and their packager, the .deb files' maintainer too.
+# The packages at the top, which SHA256SUMS lists, go into a folder named
+# for their version, which their .rpm files give with the time they were
+# built and their packager, the .deb files' maintainer too.
 if not exists("SHA256SUMS"):
     die(f"{site} holds no SHA256SUMS, and with it the packages of a version")
 
