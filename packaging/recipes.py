@@ -33,8 +33,9 @@ elif recipe not in ("fedora", "arch") or "=" in folder or not folder:
 given = settings(sys.argv[2 + (recipe != "debian"):],
                  "TALLY_MAINTAINER TALLY_RELEASE_URL TALLY_VCS_GIT TALLY_VCS_BROWSER TALLY_UPSTREAM_KEY".split())
 # A setting where given, else its default.
-values = {name: given.get(f"TALLY_{name.upper()}") or defaults[name]
-          for name in ("maintainer", "url", "vcs_git", "vcs_browser")}
+values = {name: given.get(setting) or defaults[name] for name, setting in (
+    ("maintainer", "TALLY_MAINTAINER"), ("url", "TALLY_RELEASE_URL"), ("vcs_git", "TALLY_VCS_GIT"),
+    ("vcs_browser", "TALLY_VCS_BROWSER"))}
 values.update(url=values["url"].rstrip("/"), version=version(), summary=summary, long=long,
               license=defaults["license"])
 
