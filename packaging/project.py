@@ -1,8 +1,7 @@
-# What the release's scripts share: the project's names (defaults.json),
-# version and descriptions, the keys that KEYS lists, the settings they
-# take, and the releases in CHANGELOG.md. Configure runs it, for the .deb's
-# and .rpm's changelogs and the date that the manual page and the packages'
-# file times take:
+# What the release's scripts read of the project: its names
+# (defaults.json), version, descriptions, the keys that KEYS lists and the
+# releases in CHANGELOG.md. Configure runs it for the packages' changelogs
+# and date, and for the facts of a target that no toolchain file gives:
 #
 #   python3 packaging/project.py changelogs FOLDER CONTACT   # prints DAY EPOCH
 #   python3 packaging/project.py target SYSTEM TRIPLET DEB_ARCH PROCESSOR
@@ -18,7 +17,7 @@ def die(text):
 
 
 def read(path):
-    with open(path, encoding="utf-8") as file:
+    with open(path, encoding="utf-8", errors="surrogateescape") as file:
         return file.read()
 
 
@@ -32,7 +31,6 @@ def write(path, text):
         file.write(text)
 
 
-# A template of packaging/, each @name@ in it a value.
 def fill(template, path, **values):
     write(path, re.sub("@([a-z0-9_]+)@", lambda found: values[found[1]], read(f"{here}/{template}")))
 
@@ -42,7 +40,6 @@ summary = defaults["summary"]
 long = read(f"{here}/description.txt").strip()
 
 
-# Each NAME=VALUE of `arguments` whose NAME is one of `names`.
 def settings(arguments, names):
     given = {}
     for setting in arguments:
@@ -56,15 +53,13 @@ def version():
     return re.search(r"^project\(tally VERSION ([0-9.]+) ", read(f"{top}/CMakeLists.txt"), re.M)[1]
 
 
-# The fingerprints that KEYS lists, upper case and without spaces: the keys
-# that users compare a signature's with.
+# The fingerprints that KEYS lists, which users compare a signature's with.
 keys_file = f"{top}/KEYS"
 listed_keys = [line.replace(" ", "").upper() for line in re.findall(
     "^ *[0-9A-Fa-f][0-9A-Fa-f ]*$", os.path.exists(keys_file) and read(keys_file) or "", re.M)]
 
 
-# A long text as Debian's control files hold it: each line indented by a
-# space, an empty one a dot.
+# A long text as Debian's control files hold it.
 def debian_text(text):
     return re.sub("^ $", " .", " " + text.replace("\n", "\n "), flags=re.M)
 
