@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# The whole release, from the source tree:
+# The whole release, from the source tree, with the settings of
+# doc/building.md's table:
 #
 #   packaging/release.sh [TALLY_NAME=VALUE ...]
 #
-# with the settings of doc/building.md's table. It names the Debian packages
-# of the tools missing (packaging/tools.sh's, and each target's compiler and
-# emulator); makes the targets of cmake/targets.json, N at once, each
-# configured anew, built, tested and packed in build-release/NAME, its log in
-# build-release/NAME.log; then the source tarball; gathers the packages,
-# their .sha256 files and SHA256SUMS into a site (packaging/site.py) beside
-# every version of the site before; and configures the release's checks in
-# build-release/checks. A step that fails stops it, and a target that fails,
-# once those beside it have ended, named with its log. dist/ changes only at
-# the end, whole, so a release that stops leaves the one before as it was;
-# its files are 0644 and its folders 0755, whatever the umask. It installs
+# It names the Debian packages of the tools missing (tools.sh's, and each
+# target's compiler and emulator); makes each target of cmake/targets.json
+# anew in build-release/NAME, configured, built, tested and packed, its log
+# in build-release/NAME.log, N at once; then the source tarball; gathers the
+# packages, their .sha256 files and SHA256SUMS into a site (site.py) beside
+# every version of the site before; and configures the checks in
+# build-release/checks. A failed step stops it; a failed target, once those
+# beside it have ended, is named with its log. dist/ changes only at the
+# end, whole, so a release that stops leaves the one before as it was; its
+# files are 0644 and its folders 0755, whatever the umask. It installs
 # nothing.
 set -euo pipefail
 caller=$PWD
@@ -25,8 +25,8 @@ die() {
 stop() { die "nothing was built, since $1"; }
 trap 'die "$BASH_COMMAND failed, so no release was made"' ERR
 
-# Each setting stays one argument, whatever it holds; those that only the
-# release and the site take reach no target.
+# Each setting stays one argument, whatever it holds; those of the release
+# and the site alone reach no target.
 declare -A s
 settings=() site=() failed=() all='' systems=''
 for arg; do
@@ -80,9 +80,7 @@ old=${s[TALLY_PREVIOUS_SITE]-$PWD/dist}
 site+=("TALLY_SNAPSHOT=$snapshot" "TALLY_PREVIOUS_SITE=$old")
 [[ -z $key ]] || gpg --batch --list-secret-keys -- "$key" &>/dev/null || stop "gpg has no secret key '$key'"
 
-# The processors are those that nproc counts, which taskset or a container
-# leaves it; each target's build and suite take an even share of them,
-# unless the environment says otherwise.
+# nproc counts only the processors that taskset or a container leaves.
 cpus=$(nproc)
 jobs=${s[TALLY_RELEASE_JOBS]-$cpus}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || stop "TALLY_RELEASE_JOBS, '$jobs', is not a number"
@@ -91,9 +89,8 @@ share=$(((cpus + jobs - 1) / jobs))
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL-$share} CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL-$share}
 echo "release: ${#targets[@]} targets, $jobs at once, $CMAKE_BUILD_PARALLEL_LEVEL build and $CTEST_PARALLEL_LEVEL test jobs each"
 
-# A target's folder is made anew: nothing of an earlier build there, the
-# suite's nested one included, plays a part, and packages/ holds only what
-# CPack makes now.
+# Nothing of an earlier build, the suite's nested one included, plays a
+# part, and packages/ holds only what CPack makes now.
 make_target() (
     rm -rf "build-release/$1"
     mkdir -p "build-release/$1"
