@@ -13,11 +13,10 @@ endfunction()
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   # The source package, in a git checkout: git archive of what git tracks,
-  # with git's modes, as the tree has it now (git stash create commits the
-  # tracked files' changes, if any, without touching a branch or the
-  # index), gzipped by git. Where git cannot say (no checkout, or one that
-  # another user owns), CPack's copy of the tree stands, packed as the other
-  # archives.
+  # as the tree has it now (git stash create commits the tracked files'
+  # changes without touching a branch or the index). Where git cannot say
+  # (no checkout, or one that another user owns), CPack's copy of the tree
+  # stands, packed as the other archives.
   set(failed ON)
   if(CPACK_INSTALLED_DIRECTORIES AND CPACK_TALLY_GIT)
     # Only the tree's own checkout: a copy of the tree inside another
@@ -25,6 +24,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     list(GET CPACK_INSTALLED_DIRECTORIES 0 source)
     cmake_path(GET source PARENT_PATH above)
     set(ENV{GIT_CEILING_DIRECTORIES} ${above})
+    # The stash's id and time, which git archive writes, then follow from
+    # HEAD and the tree alone, whoever makes it.
     foreach(who IN ITEMS AUTHOR COMMITTER)
       set(ENV{GIT_${who}_DATE} @${epoch})
       set(ENV{GIT_${who}_NAME} tally)
@@ -43,21 +44,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endif()
     run(${git} -c tar.umask=022 archive -9 --prefix=${CPACK_PACKAGE_FILE_NAME}/ -o ${package} ${commit})
   elseif(package MATCHES "\\.tar\\.gz$" AND CPACK_TALLY_GNU_TAR)
-    # Names sorted, root's, at the release's time; gzip -n leaves its own
-    # header free of names and times.
+    # gzip -n keeps names and times out of its own header.
     run(${CPACK_TALLY_GNU_TAR} --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime=@${epoch}
         "--use-compress-program=${CPACK_TALLY_GZIP} -9n" -cf ${package} ${CPACK_PACKAGE_FILE_NAME})
   elseif(package MATCHES "\\.zip$" AND CPACK_TALLY_STRIP_NONDETERMINISM)
-    # Members sorted, at SOURCE_DATE_EPOCH's time, with the usual modes and
-    # no builder's user; a zip holds local times, so it runs in UTC.
+    # A zip holds local times.
     run(${CMAKE_COMMAND} -E env TZ=UTC ${CPACK_TALLY_STRIP_NONDETERMINISM} --type zip --timestamp ${epoch}
         ${package})
   elseif(package MATCHES "\\.deb$")
-    # dpkg-deb builds it from the tree that CPack staged, with CPack's
-    # md5sums, and the control file that dpkg-gencontrol writes from the
-    # one of this build (Installed-Size its own count, Built-Using naming
-    # what the program embeds); sorted, root's, at SOURCE_DATE_EPOCH's time.
-    # CPack's own control file and archives go.
+    # Made again from the tree that CPack staged, with CPack's md5sums and
+    # the control file that dpkg-gencontrol writes from this build's
+    # (Installed-Size its own count, Built-Using what the program embeds).
     set(tree ${CPACK_TEMPORARY_DIRECTORY}/ALL_COMPONENTS_IN_ONE)
     file(REMOVE ${tree}/control ${tree}/control.tar.gz ${tree}/data.tar.gz ${tree}/debian-binary)
     file(MAKE_DIRECTORY ${tree}/DEBIAN)
