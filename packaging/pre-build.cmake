@@ -1,8 +1,7 @@
 # Run by CPack on each package's staged files before it packs them: the
 # program stripped with the strip of the target's toolchain, and the usual
-# modes whatever the builder's umask made of them (folders and programs
-# 0755, other files 0644). A strip that fails stops the package, rather than
-# let an unstripped program through.
+# modes whatever the builder's umask made of them. A strip that fails stops
+# the package, rather than let an unstripped program through.
 file(GLOB_RECURSE programs "${CPACK_TEMPORARY_DIRECTORY}/*")
 list(FILTER programs INCLUDE REGEX "/bin/tally$|/tally\\.exe$")
 if(programs AND NOT CPACK_TALLY_STRIP)
