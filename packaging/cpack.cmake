@@ -15,8 +15,7 @@ if(component_${CPACK_GENERATOR})
 endif()
 
 # The files' times are the release's date, so that the same sources give
-# the same packages byte for byte, unless whoever builds them says
-# otherwise, as reproducible builds do.
+# the same bytes, unless the builder sets its own, as reproducible builds do.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${CPACK_TALLY_RELEASE_EPOCH})
 endif()
