@@ -1,9 +1,8 @@
-# What a static tally embeds of other packages: the C and C++ runtimes that
-# the linker takes in (and on Windows MinGW-w64's). The link of tally
-# itself, with its own options, is traced once, and the Debian packages that
-# own the files it read give their copyright files, gathered in NOTICES, and
-# the .deb's Built-Using field. Where no linker trace or dpkg is at hand,
-# nothing is known: no NOTICES, and configure says so.
+# What a static tally embeds of other packages, the C and C++ runtimes (and
+# on Windows MinGW-w64's): tally's own link, with its options, traced once;
+# the Debian packages that own the files it read give their copyright files
+# to NOTICES and their sources to the .deb's Built-Using. Without a linker
+# trace or dpkg nothing is known: no NOTICES, and configure says so.
 #
 # Sets tally_notices (the file, or empty) and tally_built_using.
 
