@@ -1,7 +1,6 @@
-# The release's targets and what is known of each, for the builds, the
-# release, the packages' checks and CI's install step. Every fact of a
-# target is written in its row of targets.json and nowhere else;
-# doc/building.md says what each is.
+# The release's targets and their facts, for the toolchain files and the
+# release's checks. Every fact of a target is written in its row of
+# targets.json and nowhere else; doc/building.md says what each is.
 
 set(tally_facts uname triplet deb_arch rpm_arch elf_machine elf_data float_abi arm_arch static_pie endbr oldest memory_share
                 pe_format pe_marks winget_arch scoop_arch packages)
@@ -47,9 +46,8 @@ function(tally_target_facts name prefix)
     set(${fact} "${value}")
     set(${prefix}_${fact} "${value}" PARENT_SCOPE)
   endforeach()
-  # A cross target's suite runs under `oldest`, qemu-user told the oldest
-  # processor that the packages cover, since its default is the newest it
-  # knows, unless the row names another emulator.
+  # A cross target's suite runs under `oldest`, since qemu-user's default
+  # processor is the newest it knows.
   if(compiler AND NOT emulator)
     set(${prefix}_emulator "${oldest}" PARENT_SCOPE)
   endif()
@@ -59,16 +57,12 @@ endfunction()
 # `tally_<fact>`, and what CMake needs to build for it.
 macro(tally_toolchain name)
   tally_target_facts(${name} tally)
-  # A cross target is built with Debian's cross compiler and tested under
-  # its emulator; libraries, headers and packages come only from the
-  # target's own tree, `tally_root`, and programs only from this machine.
   if(tally_compiler)
     set(CMAKE_SYSTEM_NAME ${tally_system})
     set(CMAKE_SYSTEM_PROCESSOR ${tally_uname})
     set(CMAKE_CXX_COMPILER ${tally_compiler})
     set(CMAKE_CROSSCOMPILING_EMULATOR ${tally_emulator})
-    set(tally_root /usr/${tally_triplet})
-    set(CMAKE_FIND_ROOT_PATH ${tally_root})
+    set(CMAKE_FIND_ROOT_PATH /usr/${tally_triplet})
     set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
     set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
     set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
