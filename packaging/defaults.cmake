@@ -25,13 +25,3 @@ function(tally_descriptions out long_out)
   set(${out} "${summary}" PARENT_SCOPE)
   set(${long_out} "${long}" PARENT_SCOPE)
 endfunction()
-
-# Sets `out` to `text` as Debian's control files hold a long text: each
-# line indented by a space, an empty one a dot (twice over, for empty lines
-# that follow one another).
-function(tally_debian_text out text)
-  string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
-  string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
-  string(REPLACE "\n" "\n " ${out} " ${text}")
-  return(PROPAGATE ${out})
-endfunction()

@@ -1,9 +1,10 @@
 # What the release's scripts read of the project: its names
 # (defaults.json), version, descriptions, the keys that KEYS lists and the
-# releases in CHANGELOG.md. Configure runs it for the packages' changelogs
-# and date, and for the facts of a target that no toolchain file gives:
+# releases in CHANGELOG.md. Configure runs it for the .deb's texts and the
+# .rpm's changelog, the packages' date, and the facts of a target that no
+# toolchain file gives:
 #
-#   python3 packaging/project.py changelogs FOLDER CONTACT   # prints DAY EPOCH
+#   python3 packaging/project.py texts FOLDER CONTACT   # prints DAY EPOCH
 #   python3 packaging/project.py target SYSTEM TRIPLET DEB_ARCH PROCESSOR
 #   python3 packaging/project.py version
 import calendar, dataclasses, functools, json, os, re, shutil, subprocess, sys, time
@@ -47,6 +48,10 @@ def settings(arguments, names):
         if not equals or name not in names:
             die(f"'{setting}' is not a setting NAME=VALUE, NAME one of {' '.join(names)}")
     return given
+
+
+def targets():
+    return json.loads(read(f"{top}/cmake/targets.json"))
 
 
 def version():
@@ -161,7 +166,7 @@ def rpm_changelog(contact, release):
 # dpkg-architecture names for the triplet; else of the one whose processor
 # is `processor`; none where none is found.
 def target_of(system, triplet, deb_arch, processor):
-    rows = [row for row in json.loads(read(f"{top}/cmake/targets.json")) if row["system"] == system]
+    rows = [row for row in targets() if row["system"] == system]
     for value, fact in (triplet, "triplet"), (deb_arch, "deb_arch"), (processor, "uname"):
         if value and len(found := [row for row in rows if row.get(fact) == value]) == 1:
             return [found[0].get(fact, "") for fact in ("uname", "deb_arch", "rpm_arch")]
@@ -172,9 +177,10 @@ if __name__ == "__main__":
     command = sys.argv[1:2]
     if command == ["version"] and len(sys.argv) == 2:
         print(version())
-    elif command == ["changelogs"] and len(sys.argv) == 4:
+    elif command == ["texts"] and len(sys.argv) == 4:
         folder, contact = sys.argv[2:]
         write(f"{folder}/changelog", debian_changelog(contact))
+        write(f"{folder}/description", debian_text(long))
         write(f"{folder}/rpm-changelog", rpm_changelog(contact, 1))
         epoch = releases()[0].epoch
         print(time.strftime("%Y-%m-%d", time.gmtime(epoch)), epoch)
@@ -182,4 +188,4 @@ if __name__ == "__main__":
         # A CMake list, which no fact's word holds a semicolon of.
         print(";".join(target_of(*sys.argv[2:])))
     else:
-        die("project.py changelogs FOLDER CONTACT, target SYSTEM TRIPLET DEB_ARCH PROCESSOR, or version")
+        die("project.py texts FOLDER CONTACT, target SYSTEM TRIPLET DEB_ARCH PROCESSOR, or version")

@@ -36,8 +36,8 @@ from filecmp import cmp
 from os.path import exists
 
 sys.dont_write_bytecode = True  # nothing written into the sources
-from project import (defaults, die, fill, here, keys_file, listed_keys, long, read, releases, settings, summary, top,
-                     write)
+from project import (defaults, die, fill, here, keys_file, listed_keys, long, read, releases, settings, summary,
+                     targets, top, write)
 
 if sys.argv[1:2] not in (["make"], ["resign"]) or len(sys.argv) < 3:
     die("name what to do and the folder: site.py make|resign DIR [NAME=VALUE ...]")
@@ -223,7 +223,7 @@ if key:
 # in that time.
 fill("site/tally.repo.in", "tally.repo", url=url)
 
-windows = [row for row in json.loads(read(f"{top}/cmake/targets.json")) if row["system"] == "Windows"][0]
+windows = [row for row in targets() if row["system"] == "Windows"][0]
 
 
 def quoted(text):

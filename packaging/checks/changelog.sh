@@ -22,7 +22,7 @@ changelogs() {
     sed -i -E "s/^project\(tally VERSION [0-9.]+ /project(tally VERSION $1 /" CMakeLists.txt
     awk -v heading="$newest" -v top="$2" '!done && $0 == heading { print top; done = 1; next } { print }' \
         CHANGELOG.orig >CHANGELOG.md
-    if python3 packaging/project.py changelogs "$scratch/out" "A <a@example.org>" >said.log 2>&1; then
+    if python3 packaging/project.py texts "$scratch/out" "A <a@example.org>" >said.log 2>&1; then
         [[ $3 != stops ]] || fail "it passed with the heading '$2' and the version $1: $(cat said.log)"
     else
         [[ $3 == stops ]] || fail "it stopped with the heading '$2' and the version $1: $(cat said.log)"
